@@ -1,0 +1,51 @@
+#include "app/ServiceRegistry.h"
+
+#include "models/IMidiDeviceService.h"
+#include "models/IMidiOutput.h"
+#include "models/IPianoScene.h"
+#include "utilities/FactoryRegistry.h"
+
+#include <memory>
+#include <mutex>
+
+namespace Clavern {
+
+namespace {
+std::mutex holderMutex;
+std::shared_ptr<ServiceContainer> holder;
+} // namespace
+
+void ServiceRegistry::Initialize() {
+    auto container = std::make_shared<ServiceContainer>();
+
+    // Platform services: the audio engine from the platform head's factory
+    // registry, the device service and the scene from its dependency service.
+    container->RegisterSingleton<IMidiOutput>(
+        [](ServiceContainer&) { return FactoryRegistry::Platform().Get<IMidiOutput>(); });
+    container->RegisterSingleton<IMidiDeviceService>(
+        [](ServiceContainer&) { return FactoryRegistry::Dependencies().Get<IMidiDeviceService>(); });
+    container->RegisterSingleton<IPianoScene>(
+        [](ServiceContainer&) { return FactoryRegistry::Dependencies().Get<IPianoScene>(); });
+
+    {
+        std::lock_guard lock(holderMutex);
+        holder = container;
+    }
+    ServiceLocator::SetProvider([]() -> ServiceContainer* {
+        std::lock_guard lock(holderMutex);
+        return holder.get();
+    });
+}
+
+ServiceContainer& ServiceRegistry::Container() { return ServiceLocator::Current(); }
+
+void ServiceRegistry::Reset() {
+    std::shared_ptr<ServiceContainer> old;
+    {
+        std::lock_guard lock(holderMutex);
+        old.swap(holder);
+    }
+    ServiceLocator::SetProvider({});
+}
+
+} // namespace Clavern

@@ -1,0 +1,19 @@
+#pragma once
+// The one instance of each screen's view model, asked afresh from the current
+// service locator on every call (nothing is cached here).
+
+#include "utilities/ServiceContainer.h"
+
+#include <memory>
+
+namespace Clavern {
+
+class ViewModelLocator {
+public:
+    template <typename ViewModel>
+    static std::shared_ptr<ViewModel> Get() {
+        return ServiceLocator::Resolve<ViewModel>();
+    }
+};
+
+} // namespace Clavern

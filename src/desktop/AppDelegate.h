@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Clavern::Desktop {
+
+// Start-up of the desktop application: graphics, services, the window.
+class AppDelegate {
+public:
+    static int Run(int argc, char** argv);
+};
+
+} // namespace Clavern::Desktop

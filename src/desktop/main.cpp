@@ -1,0 +1,3 @@
+#include "desktop/AppDelegate.h"
+
+int main(int argc, char** argv) { return Clavern::Desktop::AppDelegate::Run(argc, argv); }

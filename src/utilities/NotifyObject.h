@@ -1,0 +1,42 @@
+#pragma once
+// Change notification by property name. A setter compares, stores and then
+// announces the property's name: C++ listeners get the PropertyChanged event,
+// QML bindings get the property's NOTIFY signal (when the class declares a
+// Q_PROPERTY of that name; other names only reach C++ listeners).
+
+#include "utilities/Event.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+namespace Clavern {
+
+class NotifyObject : public QObject {
+    Q_OBJECT
+public:
+    explicit NotifyObject(QObject* parent = nullptr);
+
+    // Raised after a property changed, with the property's name.
+    Event<const QString&> PropertyChanged;
+
+    // Announces a change of the named property to both kinds of listeners.
+    void OnPropertyChanged(const QString& name);
+
+protected:
+    // Compares, stores, runs the callback, then announces. Returns whether the
+    // value changed.
+    template <typename T, typename U>
+    bool SetProperty(T& field, U&& value, const QString& name,
+                     const std::function<void()>& onChanged = {}) {
+        if (field == value) return false;
+        field = std::forward<U>(value);
+        if (onChanged) onChanged();
+        OnPropertyChanged(name);
+        return true;
+    }
+};
+
+} // namespace Clavern

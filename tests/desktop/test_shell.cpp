@@ -1,0 +1,65 @@
+// Starts the application window on a real X server and checks what it shows:
+// the scene host's clear colour beneath, the main page above, and that the
+// scene graph really runs on OpenGL (a software fallback would render black).
+
+#include "app/ServiceRegistry.h"
+#include "app/SharedApplication.h"
+#include "desktop/Shell.h"
+#include "scene/framework/SceneHost.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Clavern;
+
+namespace {
+bool Near(QRgb a, QColor b, int tolerance = 6) {
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+} // namespace
+
+TEST(Shell, RendersTheSceneBeneathThePageWithOpenGL) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "rendering tests need a real X server";
+    ServiceRegistry::Initialize();
+    Desktop::Shell shell;
+    const QColor sceneColor(0x20, 0x60, 0x30);
+    shell.SceneHost()->setClearColor(sceneColor);
+    shell.Window()->resize(640, 400);
+    shell.Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.Window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.SceneHost()->FramesRendered() > 0; }, 5000));
+
+    EXPECT_EQ(shell.Window()->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+
+    const QImage frame = shell.Window()->grabWindow();
+    ASSERT_FALSE(frame.isNull());
+    const qreal dpr = frame.devicePixelRatio();
+    // Scene pixel: bottom right, where the page draws nothing.
+    EXPECT_TRUE(Near(frame.pixel(int(600 * dpr), int(380 * dpr)), sceneColor))
+        << std::hex << frame.pixel(int(600 * dpr), int(380 * dpr));
+    // Page pixel: inside the banner at the top left (accent colour over the scene).
+    QQuickItem* banner = shell.Application()->MainPage()->findChild<QQuickItem*>("banner");
+    ASSERT_NE(banner, nullptr);
+    const QPointF inBanner = banner->mapToScene(QPointF(10, banner->height() - 4));
+    const QRgb pagePixel = frame.pixel(int(inBanner.x() * dpr), int(inBanner.y() * dpr));
+    EXPECT_GT(qBlue(pagePixel), 200) << std::hex << pagePixel;
+    EXPECT_FALSE(Near(pagePixel, sceneColor));
+    ServiceRegistry::Reset();
+}
+
+TEST(Shell, InputThePageDoesNotTakeReachesTheSceneHost) {
+    ServiceRegistry::Initialize();
+    Desktop::Shell shell;
+    shell.Window()->resize(640, 400);
+    shell.Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.Window()));
+    QTest::mouseClick(shell.Window(), Qt::LeftButton, {}, QPoint(500, 300));
+    EXPECT_TRUE(shell.SceneHost()->hasActiveFocus());
+    ServiceRegistry::Reset();
+}
