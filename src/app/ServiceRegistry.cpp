@@ -1,5 +1,6 @@
 #include "app/ServiceRegistry.h"
 
+#include "models/AppSettings.h"
 #include "models/IMidiDeviceService.h"
 #include "models/IMidiOutput.h"
 #include "models/IPianoScene.h"
@@ -17,6 +18,11 @@ std::shared_ptr<ServiceContainer> holder;
 
 void ServiceRegistry::Initialize() {
     auto container = std::make_shared<ServiceContainer>();
+
+    // The settings store is the process-wide singleton.
+    container->RegisterSingleton<IAppSettings>([](ServiceContainer&) {
+        return std::shared_ptr<IAppSettings>(&AppSettings::Instance(), [](IAppSettings*) {});
+    });
 
     // Platform services: the audio engine from the platform head's factory
     // registry, the device service and the scene from its dependency service.
