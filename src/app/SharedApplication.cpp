@@ -1,5 +1,6 @@
 #include "app/SharedApplication.h"
 
+#include "app/LocalizedStrings.h"
 #include "utilities/Log.h"
 #include "views/Views.h"
 
@@ -39,6 +40,7 @@ SharedApplication::~SharedApplication() = default;
 void SharedApplication::InitializeComponent() {
     resources_ = new AppResources(this);
     engine_.rootContext()->setContextProperty(QStringLiteral("AppResources"), resources_);
+    TranslateObject::RegisterQmlType();
 }
 
 bool SharedApplication::OpenExternalFile(const QString& path) {
