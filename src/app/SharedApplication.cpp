@@ -1,6 +1,7 @@
 #include "app/SharedApplication.h"
 
 #include "app/LocalizedStrings.h"
+#include "controls/Controls.h"
 #include "utilities/Log.h"
 #include "views/Views.h"
 
@@ -41,6 +42,7 @@ void SharedApplication::InitializeComponent() {
     resources_ = new AppResources(this);
     engine_.rootContext()->setContextProperty(QStringLiteral("AppResources"), resources_);
     TranslateObject::RegisterQmlType();
+    Controls::RegisterQmlTypes();
 }
 
 bool SharedApplication::OpenExternalFile(const QString& path) {
