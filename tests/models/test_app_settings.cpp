@@ -81,6 +81,12 @@ TEST_F(AppSettingsTest, EveryTypeSurvivesARestart) {
     EXPECT_TRUE(s->SettingsFlag02()); // untouched ones keep their defaults
 }
 
+TEST_F(AppSettingsTest, TheConfigFolderIsCreatedOnTheFirstWrite) {
+    const QString path = dir.filePath(QStringLiteral("config/Clavern/Clavern.conf"));
+    AppSettings(path).SetReverbLevel(0);
+    EXPECT_EQ(AppSettings(path).ReverbLevel(), 0);
+}
+
 TEST_F(AppSettingsTest, SettingTheSameValueNeitherWritesNorAnnounces) {
     auto s = Open();
     Record(*s);
