@@ -6,17 +6,25 @@
 #include "desktop/RtMidiBackend.h"
 
 #include <QCoreApplication>
-#include <QProcess>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <RtMidi.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Clavern;
 using namespace Clavern::Desktop;
@@ -27,6 +35,14 @@ namespace {
 class MidiLoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // Every access libjack's process thread makes to its lock-free ring
+        // buffers looks like a race to ThreadSanitizer; checking each one
+        // makes the clients miss their cycles and the graph stalls. The
+        // service's locking is covered with the fake MIDI system here; this
+        // test runs in the other builds.
+        GTEST_SKIP() << "JACK clients cannot keep their deadlines under ThreadSanitizer";
+#endif
         const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
         if (jackd.isEmpty()) GTEST_SKIP() << "jackd is not installed (Debian package jackd2)";
         serverName_ = QStringLiteral("clavern-test-%1").arg(QCoreApplication::applicationPid());
@@ -34,32 +50,59 @@ protected:
         previousServer_ = qgetenv("JACK_DEFAULT_SERVER");
         qputenv("JACK_DEFAULT_SERVER", serverName_.toUtf8());
         qputenv("JACK_NO_AUDIO_RESERVATION", "1");
-        server_.setProgram(jackd);
-        server_.setArguments({"--no-realtime", "--name", serverName_, "-d", "dummy"});
-        server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.start();
-        if (!server_.waitForStarted(5000)) GTEST_SKIP() << "jackd did not start: " << server_.errorString().toStdString();
+        logFile_.setFileTemplate(QDir::tempPath() + QStringLiteral("/clavern-jackd-XXXXXX.log"));
+        if (!logFile_.open()) GTEST_SKIP() << "no temporary file for the JACK server's output";
+
+        // A plain fork and exec, the child doing nothing but exec. (QProcess
+        // forks from Qt, which ThreadSanitizer ignores, and then loses track
+        // of this thread's locking.)
+        const QByteArray program = jackd.toLocal8Bit();
+        const QByteArray name = serverName_.toUtf8();
+        const int logFd = logFile_.handle();
+        server_ = fork();
+        if (server_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive a test that crashed
+            dup2(logFd, STDOUT_FILENO);
+            dup2(logFd, STDERR_FILENO);
+            execl(program.constData(), program.constData(), "--no-realtime", "--name", name.constData(), "-d",
+                  "dummy", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (server_ < 0) GTEST_SKIP() << "could not start jackd: " << std::strerror(errno);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!RtMidiBackend::JackServerRunning()) {
-            if (server_.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > deadline)
-                GTEST_SKIP() << "the JACK server could not start: "
-                             << server_.readAll().toStdString();
+            int status = 0;
+            const bool exited = waitpid(server_, &status, WNOHANG) == server_;
+            if (exited) server_ = -1;
+            if (exited || std::chrono::steady_clock::now() > deadline)
+                GTEST_SKIP() << "the JACK server could not start: " << ServerOutput();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
 
     void TearDown() override {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000)) {
-                server_.kill();
-                server_.waitForFinished(5000);
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (waitpid(server_, nullptr, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    kill(server_, SIGKILL);
+                    waitpid(server_, nullptr, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
+            server_ = -1;
         }
         if (previousServer_.isNull())
             qunsetenv("JACK_DEFAULT_SERVER");
         else
             qputenv("JACK_DEFAULT_SERVER", previousServer_);
+    }
+
+    std::string ServerOutput() {
+        QFile log(logFile_.fileName());
+        return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
     }
 
     static std::unique_ptr<MidiDeviceService> JackService() {
@@ -81,7 +124,8 @@ protected:
 
     QString serverName_;
     QByteArray previousServer_;
-    QProcess server_;
+    QTemporaryFile logFile_;
+    pid_t server_ = -1;
 };
 
 TEST_F(MidiLoopbackTest, NotesArriveFromAKeyboardAndGoOutToASynthesizer) {
@@ -121,7 +165,7 @@ TEST_F(MidiLoopbackTest, NotesArriveFromAKeyboardAndGoOutToASynthesizer) {
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !events.empty(); }))
-            << "no note arrived from Peer:Keys";
+            << "no note arrived from Peer:Keys; JACK server said:\n" << ServerOutput();
         EXPECT_EQ(events, std::vector<MidiEvent>{MidiEvent(0x90, 60, 100)});
         EXPECT_NE(inputThread, std::this_thread::get_id());
     }
