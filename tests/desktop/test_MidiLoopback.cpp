@@ -53,9 +53,7 @@ protected:
         logFile_.setFileTemplate(QDir::tempPath() + QStringLiteral("/clavern-jackd-XXXXXX.log"));
         if (!logFile_.open()) GTEST_SKIP() << "no temporary file for the JACK server's output";
 
-        // A plain fork and exec, the child doing nothing but exec. (QProcess
-        // forks from Qt, which ThreadSanitizer ignores, and then loses track
-        // of this thread's locking.)
+        // The server is this process's child and ends with it.
         const QByteArray program = jackd.toLocal8Bit();
         const QByteArray name = serverName_.toUtf8();
         const int logFd = logFile_.handle();
