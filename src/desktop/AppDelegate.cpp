@@ -1,13 +1,17 @@
 #include "desktop/AppDelegate.h"
 
 #include "app/ServiceRegistry.h"
+#include "desktop/MidiDeviceService.h"
+#include "desktop/MidiDeviceStartup.h"
 #include "desktop/Shell.h"
+#include "utilities/FactoryRegistry.h"
 #include "utilities/Log.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
 
 #include <exception>
+#include <memory>
 
 namespace Clavern::Desktop {
 
@@ -18,8 +22,11 @@ int AppDelegate::Run(int argc, char** argv) {
     QGuiApplication::setOrganizationName(QStringLiteral("Clavern"));
 
     try {
+        FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
+            [](ServiceContainer&) { return std::make_shared<MidiDeviceService>(); });
         ServiceRegistry::Initialize();
         Shell shell;
+        StartMidiDevices();
         shell.Window()->show();
         qCInfo(lcApp) << "Clavern started";
         return app.exec();
