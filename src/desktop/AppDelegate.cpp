@@ -29,11 +29,22 @@ int AppDelegate::Run(int argc, char** argv) {
         StartMidiDevices();
         shell.Window()->show();
         qCInfo(lcApp) << "Clavern started";
-        return app.exec();
+        const int code = app.exec();
+        ReleaseServices();
+        return code;
     } catch (const std::exception& e) {
         qCCritical(lcApp) << "Clavern could not start:" << e.what();
+        ReleaseServices();
         return 1;
     }
+}
+
+void AppDelegate::ReleaseServices() {
+    // Services (and their worker threads) end here, in the application's
+    // lifetime, not among the static objects at exit.
+    ServiceRegistry::Reset();
+    FactoryRegistry::Dependencies().Clear();
+    FactoryRegistry::Platform().Clear();
 }
 
 } // namespace Clavern::Desktop

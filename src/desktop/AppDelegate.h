@@ -6,6 +6,9 @@ namespace Clavern::Desktop {
 class AppDelegate {
 public:
     static int Run(int argc, char** argv);
+
+private:
+    static void ReleaseServices();
 };
 
 } // namespace Clavern::Desktop
