@@ -1,13 +1,18 @@
 #include "desktop/AppDelegate.h"
 
 #include "app/ServiceRegistry.h"
+#include "desktop/AudioEngine.h"
 #include "desktop/Shell.h"
+#include "models/IAppSettings.h"
+#include "models/IMidiOutput.h"
+#include "utilities/FactoryRegistry.h"
 #include "utilities/Log.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
 
 #include <exception>
+#include <memory>
 
 namespace Clavern::Desktop {
 
@@ -19,14 +24,34 @@ int AppDelegate::Run(int argc, char** argv) {
 
     try {
         ServiceRegistry::Initialize();
+        // Sound before any window: without a sound bank there is no application.
+        RegisterAudioEngine();
         Shell shell;
         shell.Window()->show();
         qCInfo(lcApp) << "Clavern started";
-        return app.exec();
+        const int result = app.exec();
+        // Close the audio output while Qt and its logging are still there.
+        if (auto engine = std::dynamic_pointer_cast<AudioEngine>(FactoryRegistry::Platform().Get<IMidiOutput>()))
+            engine->Stop();
+        return result;
     } catch (const std::exception& e) {
         qCCritical(lcApp) << "Clavern could not start:" << e.what();
         return 1;
     }
+}
+
+void AppDelegate::RegisterAudioEngine() {
+    FactoryRegistry::Platform().Register<IMidiOutput>(
+        [](ServiceContainer&) {
+            auto engine = std::make_shared<AudioEngine>();
+            int level = 1;
+            if (ServiceLocator::HasCurrent() && ServiceLocator::Current().IsRegistered<IAppSettings>())
+                level = ServiceLocator::Resolve<IAppSettings>()->ReverbLevel();
+            engine->SetReverbLevel(level);
+            engine->ApplyReverb();
+            return std::static_pointer_cast<IMidiOutput>(engine);
+        },
+        true);
 }
 
 } // namespace Clavern::Desktop
