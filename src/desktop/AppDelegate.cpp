@@ -41,12 +41,15 @@ int AppDelegate::Run(int argc, char** argv) {
 }
 
 void AppDelegate::RegisterAudioEngine() {
+    // Read before registering: the factory runs under the platform registry's
+    // lock and must not reach into the service container, whose IMidiOutput
+    // entry takes the two locks the other way round.
+    int level = 1;
+    if (ServiceLocator::HasCurrent() && ServiceLocator::Current().IsRegistered<IAppSettings>())
+        level = ServiceLocator::Resolve<IAppSettings>()->ReverbLevel();
     FactoryRegistry::Platform().Register<IMidiOutput>(
-        [](ServiceContainer&) {
+        [level](ServiceContainer&) {
             auto engine = std::make_shared<AudioEngine>();
-            int level = 1;
-            if (ServiceLocator::HasCurrent() && ServiceLocator::Current().IsRegistered<IAppSettings>())
-                level = ServiceLocator::Resolve<IAppSettings>()->ReverbLevel();
             engine->SetReverbLevel(level);
             engine->ApplyReverb();
             return std::static_pointer_cast<IMidiOutput>(engine);

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,11 +46,25 @@ void RouteFluidLog(int level, const char* message, void*) {
     }
 }
 
+// ALSA prints its own errors to stderr while FluidSynth tries a device that
+// is not there; during the probe they go to the debug log instead.
+void QuietAlsaError(const char* file, int line, const char* function, int, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    qCDebug(lcAudio).noquote() << "ALSA:" << file << line << function << text;
+}
+
 void InstallFluidLog() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN})
             fluid_set_log_function(level, RouteFluidLog, nullptr);
+        // Chatter about voices and drivers; our own lines say what matters.
+        for (int level : {FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
     });
 }
 
@@ -152,6 +168,20 @@ AudioEngine::AudioEngine(AudioEngineOptions options) : output_(options.output) {
     SetUpChannels();
     ApplyReverb();
 
+    int periodSize = PeriodSize;
+    int periods = Periods;
+    double rate = SampleRate;
+    fluid_settings_getint(settings_, "audio.period-size", &periodSize);
+    fluid_settings_getint(settings_, "audio.periods", &periods);
+    fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
+    const int block = fluid_synth_get_internal_bufsize(synth_);
+    configuredLatencyMs_ = 1000.0 * (periodSize * periods + block) / rate;
+    qCDebug(lcAudio).noquote() << QStringLiteral("Output buffers: %1 periods of %2 frames at %3 Hz, block %4 frames")
+                                      .arg(periods)
+                                      .arg(periodSize)
+                                      .arg(rate)
+                                      .arg(block);
+
     if (output_ == AudioEngineOptions::Output::Device && !OpenDriver()) StartSilentOutput();
 }
 
@@ -169,6 +199,7 @@ void AudioEngine::SetUpChannels() {
 
 bool AudioEngine::OpenDriver() {
     probingDrivers = true;
+    snd_lib_error_set_handler(QuietAlsaError);
     // PipeWire and PulseAudio servers first (they share the device with other
     // programs), the bare ALSA device last.
     for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
@@ -180,25 +211,15 @@ bool AudioEngine::OpenDriver() {
             break;
         }
     }
+    snd_lib_error_set_handler(nullptr);
     probingDrivers = false;
     if (!driver_) {
         qCWarning(lcAudio) << "No audio device could be opened; the sound output is silent";
         return false;
     }
-    int periodSize = PeriodSize;
-    int periods = Periods;
-    double rate = SampleRate;
-    fluid_settings_getint(settings_, "audio.period-size", &periodSize);
-    fluid_settings_getint(settings_, "audio.periods", &periods);
-    fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
-    const int block = fluid_synth_get_internal_bufsize(synth_);
-    outputLatencyMs_ = 1000.0 * (periodSize * periods + block) / rate;
-    qCInfo(lcAudio).noquote() << QStringLiteral("Audio output: %1, %2 periods of %3 frames at %4 Hz, latency %5 ms")
+    qCInfo(lcAudio).noquote() << QStringLiteral("Audio output: %1, latency %2 ms")
                                      .arg(driverName_)
-                                     .arg(periods)
-                                     .arg(periodSize)
-                                     .arg(rate)
-                                     .arg(outputLatencyMs_, 0, 'f', 1);
+                                     .arg(configuredLatencyMs_, 0, 'f', 1);
     return true;
 }
 
@@ -227,6 +248,7 @@ void AudioEngine::SilentOutputLoop() {
 }
 
 void AudioEngine::Stop() {
+    std::lock_guard stopping(stopMutex_);
     if (silentThread_.joinable()) {
         silentStop_.Interrupt();
         silentThread_.join();
@@ -292,6 +314,11 @@ void AudioEngine::ApplyReverb() {
     fluid_synth_set_reverb_group_damp(synth_, -1, room.damping);
     fluid_synth_set_reverb_group_width(synth_, -1, room.width);
     fluid_synth_set_reverb_group_level(synth_, -1, room.level);
+}
+
+int AudioEngine::ActiveVoices() const {
+    std::lock_guard lock(mutex_);
+    return synth_ ? fluid_synth_get_active_voice_count(synth_) : 0;
 }
 
 int AudioEngine::ControllerValue(std::uint8_t controller, std::uint8_t channel) const {

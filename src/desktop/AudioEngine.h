@@ -94,6 +94,7 @@ public:
     void ApplyReverb() override;
 
     // Closes the output and releases the synthesizer; later calls do nothing.
+    // Safe while other threads still call in.
     void Stop();
 
     // Renders interleaved stereo frames (Offline output only; fills silence
@@ -103,9 +104,13 @@ public:
     QString SoundBankPath() const { return soundBankPath_; }
     // The audio driver in use ("pulseaudio", "alsa", ...), empty without one.
     QString DriverName() const { return driverName_; }
-    // Time from a call to its first sample at the device: the driver's
-    // buffers plus the synthesizer's own block; 0 without a device.
-    double OutputLatencyMs() const { return outputLatencyMs_; }
+    // Time from a call to its first sample at the device, from the settings:
+    // the driver's buffers (period size x periods) plus the synthesizer's own
+    // block. Output latency is 0 without a device.
+    double ConfiguredLatencyMs() const { return configuredLatencyMs_; }
+    double OutputLatencyMs() const { return driverName_.isEmpty() ? 0 : configuredLatencyMs_; }
+    // Voices sounding now (0 after Stop).
+    int ActiveVoices() const;
     // A controller's current value on a channel, -1 after Stop.
     int ControllerValue(std::uint8_t controller, std::uint8_t channel) const;
     // The reverb parameters the synthesizer holds now.
@@ -117,6 +122,7 @@ private:
     void StartSilentOutput();
     void SilentOutputLoop();
 
+    std::mutex stopMutex_;     // one Stop at a time
     mutable std::mutex mutex_; // guards synth_ and reverbLevel_ against Stop
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
@@ -126,7 +132,7 @@ private:
     AudioEngineOptions::Output output_;
     QString soundBankPath_;
     QString driverName_;
-    double outputLatencyMs_ = 0;
+    double configuredLatencyMs_ = 0;
 
     // Without a device, a worker renders and drops the output in real time so
     // that notes end and the synthesizer's queues drain as with a device.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -276,5 +277,117 @@ TEST(AudioEngine, MissingOrBrokenBankStopsTheSetUpWithAClearMessage) {
         FAIL() << "a broken bank was accepted";
     } catch (const AudioEngineError& e) {
         EXPECT_TRUE(QString(e.what()).startsWith(AudioEngine::SetupFailedMessage)) << e.what();
+    }
+}
+
+namespace {
+
+// Collects the warnings of the audio category while it lives.
+class AudioWarnings {
+public:
+    AudioWarnings() {
+        std::lock_guard lock(mutex);
+        count = 0;
+        previous = qInstallMessageHandler(&AudioWarnings::Handle);
+    }
+    ~AudioWarnings() { qInstallMessageHandler(previous); }
+    int Count() const {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && context.category && QByteArray(context.category) == "clavern.audio") {
+            std::lock_guard lock(mutex);
+            ++count;
+        }
+        previous(type, context, text);
+    }
+    static inline std::mutex mutex;
+    static inline int count = 0;
+    static inline QtMessageHandler previous = nullptr;
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+// On a machine without an audio device (this one in CI) the engine still
+// starts, says so once, and keeps the synthesizer running: notes end and the
+// queue of calls drains as if a device were playing them.
+TEST(AudioEngine, RunsWithoutAnAudioDevice) {
+    AudioWarnings warnings;
+    AudioEngine engine;
+    if (engine.DriverName().isEmpty()) {
+        EXPECT_EQ(warnings.Count(), 1);
+        EXPECT_EQ(engine.OutputLatencyMs(), 0);
+    } else {
+        EXPECT_EQ(warnings.Count(), 0);
+        EXPECT_GT(engine.OutputLatencyMs(), 0);
+    }
+    for (int round = 0; round < 20; ++round) {
+        for (int note = 50; note < 70; ++note) engine.NoteOn(note, 90, round % 16);
+        for (int note = 50; note < 70; ++note) engine.NoteOff(note, round % 16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    engine.NoteOn(60, 100, 0);
+    EXPECT_GT(engine.ActiveVoices(), 0);
+    engine.AllSoundOff();
+    engine.ControlChange(120, 127, 1);
+    EXPECT_TRUE(WaitFor([&] { return engine.ActiveVoices() == 0; }, std::chrono::seconds(5)))
+        << "the synthesizer is not rendering";
+    EXPECT_EQ(warnings.Count(), engine.DriverName().isEmpty() ? 1 : 0);
+}
+
+// The GUI thread, the song player's worker and the MIDI input thread call at
+// once while the output renders; the engine may also be stopped meanwhile.
+TEST(AudioEngine, TakesCallsFromSeveralThreadsAtOnce) {
+    for (const auto output : {AudioEngineOptions::Output::Offline, AudioEngineOptions::Output::Device}) {
+        AudioEngine engine({output, {}});
+        std::atomic<bool> stop = false;
+        std::vector<std::thread> callers;
+        callers.emplace_back([&] { // GUI: touches and settings
+            for (int i = 0; !stop; ++i) {
+                engine.NoteOn(40 + i % 48, 64, 0);
+                engine.NoteOff(40 + (i + 24) % 48, 0);
+                engine.SetReverbLevel(i % 5);
+                engine.ApplyReverb();
+                EXPECT_GE(engine.ReverbLevel(), 0);
+            }
+        });
+        callers.emplace_back([&] { // song player: notes, controllers, pedals
+            for (int i = 0; !stop; ++i) {
+                engine.NoteOn(30 + i % 60, 80, i % 16);
+                engine.ControlChange(7, i % 128, i % 16);
+                engine.SustainOn(i % 2 == 0);
+                engine.NoteOff(30 + (i + 7) % 60, i % 16);
+                if (i % 50 == 0) engine.ResetAllControllers();
+                EXPECT_LE(engine.ReverbLevel(), 4);
+            }
+        });
+        callers.emplace_back([&] { // MIDI input: keys and pedals of a keyboard
+            for (int i = 0; !stop; ++i) {
+                engine.NoteOn(60 + i % 12, 100, 0);
+                engine.Sostenuto(i % 128);
+                engine.SoftOn(i % 3 == 0);
+                engine.NoteOff(60 + i % 12, 0);
+                if (i % 100 == 0) engine.AllSoundOff();
+            }
+        });
+        std::vector<float> block(2 * 256);
+        for (int i = 0; i < 200; ++i) engine.Render(block.data(), 256);
+        if (output == AudioEngineOptions::Output::Device) engine.Stop(); // while the others still call
+        for (int i = 0; i < 100; ++i) engine.Render(block.data(), 256);
+        stop = true;
+        for (auto& t : callers) t.join();
+        EXPECT_EQ(engine.ControllerValue(64, 0) < 0, output == AudioEngineOptions::Output::Device);
     }
 }
