@@ -22,9 +22,9 @@ namespace Clavern::Desktop {
 namespace {
 
 // FluidSynth reports through a process-wide log function. Its messages go to
-// our audio category; the last error of the calling thread is kept so a
+// our audio category; the errors of the calling thread are collected so a
 // failure can carry FluidSynth's own description.
-thread_local std::string lastFluidError;
+thread_local std::string fluidErrors;
 // While output drivers are tried one after another their failures are
 // expected; they are logged quietly and summed up in one warning.
 thread_local bool probingDrivers = false;
@@ -34,7 +34,11 @@ void RouteFluidLog(int level, const char* message, void*) {
     switch (level) {
     case FLUID_PANIC:
     case FLUID_ERR:
-        lastFluidError = message ? message : "";
+        // Only the set-up reads them; later errors must not pile up.
+        if (fluidErrors.size() < 1000) {
+            if (!fluidErrors.empty()) fluidErrors += "; ";
+            fluidErrors += message ? message : "";
+        }
         if (probingDrivers)
             qCDebug(lcAudio).noquote() << "FluidSynth:" << text;
         else
@@ -70,7 +74,7 @@ void InstallFluidLog() {
 
 std::string SetupFailure(const std::string& what) {
     std::string message = AudioEngine::SetupFailedMessage + what;
-    if (!lastFluidError.empty()) message += " (" + lastFluidError + ")";
+    if (!fluidErrors.empty()) message += " (" + fluidErrors + ")";
     return message;
 }
 
@@ -132,7 +136,7 @@ QString AudioEngine::FindSoundBank(const QStringList& candidates) {
 
 AudioEngine::AudioEngine(AudioEngineOptions options) : output_(options.output) {
     InstallFluidLog();
-    lastFluidError.clear();
+    fluidErrors.clear();
 
     soundBankPath_ = options.soundBank.isEmpty() ? FindSoundBank(SoundBankCandidates(QCoreApplication::applicationDirPath()))
                                                  : FindSoundBank({options.soundBank});
@@ -270,19 +274,21 @@ void AudioEngine::Render(float* interleaved, int frames) {
     fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
 }
 
+// Channels above 15 and data bytes above 127 are refused by FluidSynth and so
+// ignored, rather than folded onto another channel or note.
 void AudioEngine::NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel) {
     std::lock_guard lock(mutex_);
-    if (synth_) fluid_synth_noteon(synth_, channel & 0x0F, note & 0x7F, velocity & 0x7F);
+    if (synth_) fluid_synth_noteon(synth_, channel, note, velocity);
 }
 
 void AudioEngine::NoteOff(std::uint8_t note, std::uint8_t channel) {
     std::lock_guard lock(mutex_);
-    if (synth_) fluid_synth_noteoff(synth_, channel & 0x0F, note & 0x7F);
+    if (synth_) fluid_synth_noteoff(synth_, channel, note);
 }
 
 void AudioEngine::ControlChange(std::uint8_t controller, std::uint8_t value, std::uint8_t channel) {
     std::lock_guard lock(mutex_);
-    if (synth_) fluid_synth_cc(synth_, channel & 0x0F, controller & 0x7F, value & 0x7F);
+    if (synth_) fluid_synth_cc(synth_, channel, controller, value);
 }
 
 void AudioEngine::Sustain(std::uint8_t value) { ControlChange(SustainController, value, 0); }
@@ -324,7 +330,7 @@ int AudioEngine::ActiveVoices() const {
 int AudioEngine::ControllerValue(std::uint8_t controller, std::uint8_t channel) const {
     std::lock_guard lock(mutex_);
     int value = -1;
-    if (synth_ && fluid_synth_get_cc(synth_, channel & 0x0F, controller & 0x7F, &value) != FLUID_OK) value = -1;
+    if (synth_ && fluid_synth_get_cc(synth_, channel, controller, &value) != FLUID_OK) value = -1;
     return value;
 }
 

@@ -107,6 +107,23 @@ TEST(AudioEngine, NoteSoundsAtItsPitchOnEveryChannel) {
     }
 }
 
+// Bytes outside MIDI's ranges come from broken files or devices: they are
+// dropped, not folded onto another channel, note or controller.
+TEST(AudioEngine, OutOfRangeBytesAreIgnored) {
+    auto engine = OfflineEngine();
+    engine->NoteOn(60, 100, 16);
+    engine->NoteOn(60, 100, 255);
+    engine->NoteOn(188, 100, 0);
+    engine->NoteOn(60, 228, 0);
+    engine->ControlChange(64 + 128, 127, 0);
+    engine->ControlChange(64, 255, 0);
+    engine->ControlChange(64, 127, 17);
+    EXPECT_LT(Rms(Listen(*engine, 0.2)), 1e-6);
+    EXPECT_EQ(engine->ControllerValue(64, 0), 0);
+    EXPECT_EQ(engine->ControllerValue(64, 1), 0);
+    EXPECT_EQ(engine->ControllerValue(64, 16), -1);
+}
+
 TEST(AudioEngine, NoteOffLetsTheNoteDecayWhileSustainHoldsIt) {
     // How loud the note is one second after its note-off.
     auto after = [](const std::function<void(AudioEngine&)>& play) {
