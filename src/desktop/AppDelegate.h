@@ -6,6 +6,15 @@ namespace Clavern::Desktop {
 class AppDelegate {
 public:
     static int Run(int argc, char** argv);
+
+    // Builds the audio engine at once and registers it as the platform's
+    // IMidiOutput, with the stored reverb level applied (level 1 when no
+    // settings are registered). Throws when the engine cannot be set up, for
+    // example when the sound bank is missing: the application cannot start.
+    static void RegisterAudioEngine();
+
+private:
+    static void ReleaseServices();
 };
 
 } // namespace Clavern::Desktop

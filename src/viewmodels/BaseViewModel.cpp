@@ -1,0 +1,1 @@
+#include "viewmodels/BaseViewModel.h"

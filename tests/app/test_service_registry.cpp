@@ -1,0 +1,102 @@
+#include "app/ServiceRegistry.h"
+#include "app/ViewModelLocator.h"
+#include "models/IMidiOutput.h"
+#include "models/IPianoScene.h"
+#include "support/RecordingPianoScene.h"
+#include "utilities/FactoryRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace Clavern;
+
+namespace {
+
+class SilentOutput : public IMidiOutput {
+public:
+    void NoteOn(std::uint8_t, std::uint8_t, std::uint8_t) override {}
+    void NoteOff(std::uint8_t, std::uint8_t) override {}
+    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
+    void Sustain(std::uint8_t) override {}
+    void Sostenuto(std::uint8_t) override {}
+    void Soft(std::uint8_t) override {}
+    void SustainOn(bool) override {}
+    void SostenutoOn(bool) override {}
+    void SoftOn(bool) override {}
+    void AllSoundOff() override {}
+    void ResetAllControllers() override {}
+    int ReverbLevel() const override { return 0; }
+    void SetReverbLevel(int) override {}
+    void ApplyReverb() override {}
+};
+
+// A scene whose construction resolves another service through the current
+// locator, as the real scene does.
+class ResolvingScene : public Testing::RecordingPianoScene {
+public:
+    ResolvingScene() : output(ServiceLocator::Resolve<IMidiOutput>()) {}
+    std::shared_ptr<IMidiOutput> output;
+};
+
+class ServiceRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FactoryRegistry::Platform().Clear();
+        FactoryRegistry::Dependencies().Clear();
+    }
+    void TearDown() override {
+        ServiceRegistry::Reset();
+        FactoryRegistry::Platform().Clear();
+        FactoryRegistry::Dependencies().Clear();
+    }
+};
+
+} // namespace
+
+TEST_F(ServiceRegistryTest, PlatformServicesAreTheHeadsOwnInstancesCreatedLazily) {
+    int created = 0;
+    auto engine = std::make_shared<SilentOutput>();
+    FactoryRegistry::Platform().Register<IMidiOutput>([&](ServiceContainer&) {
+        ++created;
+        return engine;
+    });
+    FactoryRegistry::Dependencies().Register<IPianoScene>(
+        [](ServiceContainer&) { return std::make_shared<ResolvingScene>(); });
+
+    ServiceRegistry::Initialize();
+    EXPECT_EQ(created, 0) << "initialising resolves nothing";
+
+    // Resolving the scene resolves the output inside its constructor.
+    auto scene = ServiceLocator::Resolve<IPianoScene>();
+    EXPECT_EQ(std::dynamic_pointer_cast<ResolvingScene>(scene)->output, engine);
+    EXPECT_EQ(ServiceLocator::Resolve<IMidiOutput>(), engine);
+    EXPECT_EQ(ServiceLocator::Resolve<IPianoScene>(), scene);
+    EXPECT_EQ(created, 1);
+}
+
+TEST_F(ServiceRegistryTest, MissingPlatformServiceIsAResolutionError) {
+    ServiceRegistry::Initialize();
+    EXPECT_THROW(ServiceLocator::Resolve<IMidiOutput>(), ResolutionError);
+    ServiceRegistry::Reset();
+    EXPECT_THROW(ServiceLocator::Resolve<IMidiOutput>(), ResolutionError);
+}
+
+TEST(PianoSceneNames, OlderNamesMapOntoTheSceneMembers) {
+    Testing::RecordingPianoScene scene;
+    IPianoScene& s = scene;
+    s.SetSceneOption(false);
+    s.SetPlaybackActive(true);
+    s.PrepareForPractice();
+    s.ClearMarks();
+    s.ClearKeys();
+    s.MarkKey(5, 2);
+    s.ReleaseKey(5);
+    s.SetSustainPedal(100);
+    s.SetSostenutoPedal(64);
+    s.SetSoftPedal(1);
+    s.SustainDown(true);
+    EXPECT_EQ(scene.Calls(), (std::vector<std::string>{
+                                 "ViewOption(0)", "LockView(true)", "ViewCommand", "ClearAllMarks",
+                                 "ReleaseAllKeys", "SetKeyMark(5,2)", "ClearKeyMark(5)", "KeyUp(5)",
+                                 "SetSustain(100)", "SetSostenuto(64)", "SetSoft(1)",
+                                 "SustainDown(true)"}));
+}
