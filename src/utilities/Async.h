@@ -17,6 +17,8 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -26,33 +28,62 @@ namespace Clavern {
 template <typename T = void>
 using Task = QCoro::Task<T>;
 
-// Runs fn on the global thread pool; the result (or its exception) comes back
-// to the awaiting coroutine.
-template <typename Fn>
-auto RunOnWorker(Fn fn) -> Task<std::invoke_result_t<Fn>> {
-    using R = std::invoke_result_t<Fn>;
+namespace detail {
+// The hand-over from the worker goes through a lock of our own so that it is
+// visible to the thread sanitizer, not only through Qt's future.
+template <typename R>
+struct WorkerResult {
+    std::mutex mutex;
+    std::optional<R> value;
     std::exception_ptr error;
-    if constexpr (std::is_void_v<R>) {
-        co_await QtConcurrent::run([&error, fn = std::move(fn)]() mutable {
-            try {
+};
+
+template <typename R, typename Fn>
+QFuture<void> StartOnWorker(std::shared_ptr<WorkerResult<R>> state, Fn fn) {
+    return QtConcurrent::run([state, fn = std::move(fn)]() mutable {
+        std::optional<R> value;
+        std::exception_ptr error;
+        try {
+            if constexpr (std::is_same_v<R, bool> && std::is_void_v<std::invoke_result_t<Fn>>) {
                 fn();
-            } catch (...) {
-                error = std::current_exception();
+                value.emplace(true);
+            } else {
+                value.emplace(fn());
             }
-        });
-        if (error) std::rethrow_exception(error);
-    } else {
-        std::optional<R> result;
-        co_await QtConcurrent::run([&error, &result, fn = std::move(fn)]() mutable {
-            try {
-                result.emplace(fn());
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
-        if (error) std::rethrow_exception(error);
-        co_return std::move(*result);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(state->mutex);
+        state->value = std::move(value);
+        state->error = error;
+    });
+}
+} // namespace detail
+
+// Runs fn on the global thread pool; the result (or its exception) comes back
+// to the awaiting coroutine, on the thread that awaited.
+template <typename Fn>
+    requires std::is_void_v<std::invoke_result_t<Fn>>
+Task<> RunOnWorker(Fn fn) {
+    auto state = std::make_shared<detail::WorkerResult<bool>>();
+    co_await detail::StartOnWorker<bool>(state, std::move(fn));
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(state->mutex);
+        error = state->error;
     }
+    if (error) std::rethrow_exception(error);
+}
+
+template <typename Fn>
+    requires(!std::is_void_v<std::invoke_result_t<Fn>>)
+Task<std::invoke_result_t<Fn>> RunOnWorker(Fn fn) {
+    using R = std::invoke_result_t<Fn>;
+    auto state = std::make_shared<detail::WorkerResult<R>>();
+    co_await detail::StartOnWorker<R>(state, std::move(fn));
+    std::lock_guard lock(state->mutex);
+    if (state->error) std::rethrow_exception(state->error);
+    co_return std::move(*state->value);
 }
 
 namespace detail {
