@@ -67,6 +67,18 @@ TEST(TouchPanelState, ATouchBetweenTwoFramesIsStillPressedThenReleased) {
     EXPECT_TRUE(panel.GetState().empty());
 }
 
+TEST(TouchPanelState, ATouchWhoseReleaseWasLostEndsWhenItsIdBeginsAgain) {
+    TouchPanel panel;
+    panel.TouchBegan(7, {10, 10}, 0.0);
+    panel.BeginFrame(0.01);
+    panel.TouchBegan(7, {20, 20}, 0.015); // no release came for the first
+    panel.BeginFrame(0.02);
+    EXPECT_EQ(States(panel), (std::vector<std::pair<int, S>>{{1, S::Released}, {2, S::Pressed}}));
+    panel.TouchEnded(7, {20, 20}, 0.025);
+    panel.BeginFrame(0.03);
+    EXPECT_EQ(States(panel), (std::vector<std::pair<int, S>>{{2, S::Released}}));
+}
+
 TEST(TouchPanelGestures, DragReportsDeltasAndCompletes) {
     TouchPanel panel;
     panel.EnabledGestures = All;

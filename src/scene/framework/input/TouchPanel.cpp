@@ -81,58 +81,49 @@ GestureSample TouchPanel::ReadGesture() {
 
 void TouchPanel::BeginFrame(double time) {
     state_.clear();
-    for (auto& [raw, t] : touches_) {
+    for (Touch& t : touches_) {
         t.New = false;
         t.Moved = false;
         t.PreviousPosition = t.Position;
     }
+    auto held = [this](int rawId) {
+        return std::find_if(touches_.begin(), touches_.end(),
+                            [rawId](const Touch& t) { return t.RawId == rawId && !t.Ended; });
+    };
     for (const RawInput& in : raw_) {
-        auto it = touches_.find(in.RawId);
+        auto it = held(in.RawId);
         if (in.Kind == RawKind::Began) {
-            if (it != touches_.end() && !it->second.Ended) {
-                it->second.Ended = true; // a lost release: end the old touch first
-                it->second.Position = in.Position;
-                touches_[in.RawId + 1000000] = it->second;
-                touches_.erase(it);
-            }
-            Touch t{nextId_++, in.Position, in.Position, in.Position, in.Time};
-            touches_[in.RawId] = t;
-        } else if (it != touches_.end() && !it->second.Ended) {
-            it->second.Position = in.Position;
-            it->second.Moved = true;
-            if (in.Kind == RawKind::Ended) it->second.Ended = true;
+            if (it != touches_.end()) it->Ended = true; // its release was lost: end it first
+            touches_.push_back(Touch{in.RawId, nextId_++, in.Position, in.Position, in.Position, in.Time});
+        } else if (it != touches_.end()) {
+            it->Position = in.Position;
+            it->Moved = true;
+            if (in.Kind == RawKind::Ended) it->Ended = true;
         }
     }
     raw_.clear();
 
-    std::vector<Touch*> ordered;
-    for (auto& [raw, t] : touches_) ordered.push_back(&t);
-    std::sort(ordered.begin(), ordered.end(), [](const Touch* a, const Touch* b) { return a->Id < b->Id; });
-    for (Touch* t : ordered) {
-        TouchLocationState s = t->New ? TouchLocationState::Pressed
-                               : t->Ended ? TouchLocationState::Released
-                                          : TouchLocationState::Moved;
-        state_.push_back({t->Id, s, t->Position, t->PreviousPosition});
+    for (const Touch& t : touches_) {
+        const TouchLocationState s = t.New     ? TouchLocationState::Pressed
+                                     : t.Ended ? TouchLocationState::Released
+                                               : TouchLocationState::Moved;
+        state_.push_back({t.Id, s, t.Position, t.PreviousPosition});
     }
 
     Recognise(time);
 
-    // Released touches leave; touches pressed and ended in this frame stay
-    // one more frame to be reported released.
-    for (auto it = touches_.begin(); it != touches_.end();) {
-        if (it->second.Ended && !it->second.New) it = touches_.erase(it);
-        else ++it;
-    }
+    // Released touches leave; a touch pressed and ended within this frame
+    // stays one more frame to be reported released.
+    std::erase_if(touches_, [](const Touch& t) { return t.Ended && !t.New; });
 }
 
 void TouchPanel::Recognise(double time) {
     std::vector<Touch*> down;
     std::vector<Touch*> released;
-    for (auto& [raw, t] : touches_) {
+    for (Touch& t : touches_) {
         if (t.Ended && !t.New) released.push_back(&t);
         else down.push_back(&t);
     }
-    std::sort(down.begin(), down.end(), [](const Touch* a, const Touch* b) { return a->Id < b->Id; });
 
     if (down.size() >= 2) {
         Touch& a = *down[0];
@@ -148,15 +139,14 @@ void TouchPanel::Recognise(double time) {
                     b.Position - b.PreviousPosition);
         pinching_ = true;
         // Touches of a pinch neither tap nor drag afterwards.
-        for (Touch* t : down) t->StartTime = -1e9;
+        for (Touch* t : down) t->InPinch = true;
     } else if (pinching_) {
         const Vector2 p = down.empty() ? Vector2() : down[0]->Position;
         Enqueue(GestureType::PinchComplete, time, p);
         pinching_ = false;
     } else if (down.size() == 1) {
         Touch& t = *down[0];
-        const bool eligible = t.StartTime > -1e8;
-        if (eligible && !t.Dragging && Vector2::Distance(t.Position, t.StartPosition) > DragThreshold) {
+        if (!t.InPinch && !t.Dragging && Vector2::Distance(t.Position, t.StartPosition) > DragThreshold) {
             t.Dragging = true;
             dragging_ = true;
         }
@@ -168,7 +158,7 @@ void TouchPanel::Recognise(double time) {
         if (t->Dragging) {
             Enqueue(GestureType::DragComplete, time, t->Position);
             dragging_ = false;
-        } else if (t->StartTime > -1e8 && !pinching_ && time - t->StartTime <= TapMaxSeconds &&
+        } else if (!t->InPinch && !pinching_ && time - t->StartTime <= TapMaxSeconds &&
                    Vector2::Distance(t->Position, t->StartPosition) <= DragThreshold) {
             Enqueue(GestureType::Tap, time, t->Position);
         }

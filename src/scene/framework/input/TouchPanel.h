@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <deque>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -104,17 +103,17 @@ private:
         double Time;
     };
     struct Touch {
+        int RawId;
         int Id;
         Vector2 Position, PreviousPosition, StartPosition;
         double StartTime;
-        bool New = true, Ended = false, Moved = false, Dragging = false;
+        bool New = true, Ended = false, Moved = false, Dragging = false, InPinch = false;
     };
     void Enqueue(GestureType type, double time, Vector2 p1, Vector2 p2 = {}, Vector2 d1 = {}, Vector2 d2 = {});
     void Recognise(double time);
 
     std::vector<RawInput> raw_;
-    std::map<int, Touch> touches_; // by raw id
-    std::vector<Touch> ended_;     // ended this frame, reported as Released
+    std::vector<Touch> touches_; // in the order they began (ids ascending)
     TouchCollection state_;
     std::deque<GestureSample> gestures_;
     int nextId_ = 1;
