@@ -20,7 +20,11 @@ SceneHost::SceneHost(QQuickItem* parent) : QQuickItem(parent) {
     clock_.start();
 }
 
-SceneHost::~SceneHost() = default;
+SceneHost::~SceneHost() {
+    // The item's own destructor still reports the window going away; this
+    // part of the object is gone by then.
+    disconnect(this, &QQuickItem::windowChanged, this, &SceneHost::handleWindowChanged);
+}
 
 void SceneHost::setClearColor(const QColor& color) {
     if (color == clearColor_) return;
