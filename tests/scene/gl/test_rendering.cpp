@@ -3,6 +3,7 @@
 // render targets as textures, and the game drawn beneath a Qt Quick window.
 
 #include "scene/framework/GraphicsConfig.h"
+#include "scene/framework/SceneHost.h"
 #include "scene/framework/game/Game.h"
 #include "scene/framework/graphics/GlBackend.h"
 #include "scene/framework/graphics/SpriteBatch.h"

@@ -12,7 +12,7 @@
 // TargetElapsedTime (default 1/60 s, changeable at run time) also paces the
 // host: the next frame is requested no earlier than that after this one.
 
-#include "scene/framework/SceneHost.h"
+#include "scene/framework/ISceneRenderer.h"
 #include "scene/framework/content/ContentManager.h"
 #include "scene/framework/game/GameComponent.h"
 #include "scene/framework/game/GameTime.h"
