@@ -62,6 +62,8 @@ struct GlFixture : ::testing::Test {
         game.Run(std::make_unique<GlBackend>(), W, H);
     }
     void TearDown() override {
+        // Nothing the backend asked of OpenGL was refused.
+        EXPECT_EQ(context.functions()->glGetError(), GLenum(GL_NO_ERROR));
         game.Shutdown();
         context.doneCurrent();
     }
