@@ -3,6 +3,8 @@
 // QML content, on the GUI thread (basic render loop). Input that the QML page
 // above does not take falls through to this item and on to the renderer.
 
+#include "scene/framework/ISceneRenderer.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QQuickItem>
@@ -10,30 +12,7 @@
 #include <memory>
 #include <vector>
 
-class QMouseEvent;
-class QTouchEvent;
-class QWheelEvent;
-class QKeyEvent;
-
 namespace Clavern::Scene {
-
-// What the host drives: set-up once a GL context exists, one frame per
-// render, release before the context goes away. Input arrives on the GUI
-// thread between frames.
-class ISceneRenderer {
-public:
-    virtual ~ISceneRenderer() = default;
-    virtual void InitializeGL() = 0;
-    // Draws one frame into the current framebuffer of pixelSize.
-    virtual void RenderFrame(const QSize& pixelSize, double elapsedSeconds) = 0;
-    virtual void ReleaseGL() = 0;
-    // Whether another frame should follow at once (animations running).
-    virtual bool WantsNextFrame() const { return true; }
-    virtual void MouseEvent(QMouseEvent*) {}
-    virtual void TouchEvent(QTouchEvent*) {}
-    virtual void WheelEvent(QWheelEvent*) {}
-    virtual void KeyEvent(QKeyEvent*) {}
-};
 
 class SceneHost : public QQuickItem {
     Q_OBJECT
