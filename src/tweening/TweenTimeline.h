@@ -80,6 +80,48 @@ public:
     CallbackTween<float>* AddFloatCallback(float value, std::function<void(float)> callback) {
         return AddCallback<float>(value, std::move(callback), TweenPropertyFactory::FloatLerp);
     }
+    template <typename Target>
+    KeyframeTrack<Vector2>* AddVector2(Target&& target, std::string_view memberName) {
+        return AddMember<Vector2>(std::forward<Target>(target), memberName, TweenPropertyFactory::Vector2Lerp);
+    }
+    CallbackTween<Vector2>* AddVector2Callback(Vector2 value, std::function<void(Vector2)> callback) {
+        return AddCallback<Vector2>(value, std::move(callback), TweenPropertyFactory::Vector2Lerp);
+    }
+    template <typename Target>
+    KeyframeTrack<Vector3>* AddVector3(Target&& target, std::string_view memberName) {
+        return AddMember<Vector3>(std::forward<Target>(target), memberName, TweenPropertyFactory::Vector3Lerp);
+    }
+    CallbackTween<Vector3>* AddVector3Callback(Vector3 value, std::function<void(Vector3)> callback) {
+        return AddCallback<Vector3>(value, std::move(callback), TweenPropertyFactory::Vector3Lerp);
+    }
+    template <typename Target>
+    KeyframeTrack<Vector4>* AddVector4(Target&& target, std::string_view memberName) {
+        return AddMember<Vector4>(std::forward<Target>(target), memberName, TweenPropertyFactory::Vector4Lerp);
+    }
+    CallbackTween<Vector4>* AddVector4Callback(Vector4 value, std::function<void(Vector4)> callback) {
+        return AddCallback<Vector4>(value, std::move(callback), TweenPropertyFactory::Vector4Lerp);
+    }
+    template <typename Target>
+    KeyframeTrack<Color>* AddColor(Target&& target, std::string_view memberName) {
+        return AddMember<Color>(std::forward<Target>(target), memberName, TweenPropertyFactory::ColorLerp);
+    }
+    CallbackTween<Color>* AddColorCallback(Color value, std::function<void(Color)> callback) {
+        return AddCallback<Color>(value, std::move(callback), TweenPropertyFactory::ColorLerp);
+    }
+    template <typename Target>
+    KeyframeTrack<Quaternion>* AddQuaternion(Target&& target, std::string_view memberName) {
+        return AddMember<Quaternion>(std::forward<Target>(target), memberName, TweenPropertyFactory::QuaternionLerp);
+    }
+    CallbackTween<Quaternion>* AddQuaternionCallback(Quaternion value, std::function<void(Quaternion)> callback) {
+        return AddCallback<Quaternion>(value, std::move(callback), TweenPropertyFactory::QuaternionLerp);
+    }
+    template <typename Target>
+    KeyframeTrack<Rectangle>* AddRectangle(Target&& target, std::string_view memberName) {
+        return AddMember<Rectangle>(std::forward<Target>(target), memberName, TweenPropertyFactory::RectangleLerp);
+    }
+    CallbackTween<Rectangle>* AddRectangleCallback(Rectangle value, std::function<void(Rectangle)> callback) {
+        return AddCallback<Rectangle>(value, std::move(callback), TweenPropertyFactory::RectangleLerp);
+    }
 
     Event<TweenTimeline&> StateChanged;
     std::vector<std::unique_ptr<ITweenTrack>> Tracks;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 using namespace Clavern::Tweening;
 
 namespace {
@@ -107,6 +110,57 @@ TEST(CallbackTween, HandsEveryValueToTheCallback) {
     EXPECT_TRUE(track->Update(25.0f));
     EXPECT_FALSE(track->Update(100.0f));
     EXPECT_EQ(values, (std::vector<float>{5.0f, 8.0f}));
+}
+
+TEST(TweenPropertyFactory, RectangleLerpTruncatesTowardZero) {
+    using Clavern::Scene::Rectangle;
+    EXPECT_EQ(TweenPropertyFactory::RectangleLerp(Rectangle(0, 0, 10, 10), Rectangle(10, -10, 20, 0), 0.55f),
+              Rectangle(5, -5, 15, 4));
+    EXPECT_EQ(TweenPropertyFactory::RectangleLerp(Rectangle(0, 0, 0, 0), Rectangle(10, 10, 10, 10), 2.0f),
+              Rectangle(20, 20, 20, 20));
+    // Far extrapolation saturates instead of overflowing.
+    EXPECT_EQ(TweenPropertyFactory::RectangleLerp(Rectangle(0, 0, 0, 0), Rectangle(INT32_MAX, 0, 0, 0), 4.0f).X,
+              INT32_MAX);
+}
+
+TEST(TweenPropertyFactory, FrameworkInterpolations) {
+    using namespace Clavern::Scene;
+    EXPECT_EQ(TweenPropertyFactory::Vector2Lerp(Vector2(0, 2), Vector2(4, 4), 0.25f), Vector2(1, 2.5f));
+    EXPECT_EQ(TweenPropertyFactory::Vector3Lerp(Vector3(0, 0, 0), Vector3(4, 8, -4), 0.5f), Vector3(2, 4, -2));
+    EXPECT_EQ(TweenPropertyFactory::Vector4Lerp(Vector4(0, 0, 0, 1), Vector4(4, 8, -4, 3), 0.5f), Vector4(2, 4, -2, 2));
+    EXPECT_EQ(TweenPropertyFactory::ColorLerp(Color(0, 0, 0, 0), Color(255, 100, 10, 255), 1.0f), Color(255, 100, 10, 255));
+    const Quaternion half = TweenPropertyFactory::QuaternionLerp(
+        Quaternion::Identity(), Quaternion::CreateFromAxisAngle({0, 0, 1}, MathHelper::PiOver2), 0.5f);
+    const Quaternion expected = Quaternion::CreateFromAxisAngle({0, 0, 1}, MathHelper::PiOver4);
+    EXPECT_NEAR(half.Z, expected.Z, 1e-5f);
+    EXPECT_NEAR(half.W, expected.W, 1e-5f);
+}
+
+struct Rig {
+    Clavern::Scene::Vector3 Target;
+    Clavern::Scene::Color Tint;
+};
+
+TEST(TweenTimeline, TypedEntryPointsBindTheirOwnType) {
+    MemberRegistry::Default().Register(ClassMembers<Rig>().Field("Target", &Rig::Target).Field("Tint", &Rig::Tint));
+    Rig rig;
+    TweenTimeline timeline;
+    auto* target = timeline.AddVector3(rig, "Target");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(timeline.AddVector2(rig, "Target"), nullptr);
+    EXPECT_EQ(timeline.AddColor(rig, "Target"), nullptr);
+    EXPECT_NE(timeline.AddColor(rig, "Tint"), nullptr);
+    target->Add(100.0f, Clavern::Scene::Vector3(10, 0, -10));
+    timeline.Update(50.0f);
+    EXPECT_EQ(rig.Target, Clavern::Scene::Vector3(5, 0, -5));
+
+    std::vector<Clavern::Scene::Rectangle> seen;
+    timeline.AddRectangleCallback(Clavern::Scene::Rectangle(0, 0, 10, 10),
+                                  [&](Clavern::Scene::Rectangle r) { seen.push_back(r); })
+        ->Add(100.0f, Clavern::Scene::Rectangle(10, -10, 20, 0));
+    timeline.Update(5.0f);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], Clavern::Scene::Rectangle(5, -5, 15, 4));
 }
 
 TEST(TweenPropertyFactory, FloatLerpExtrapolates) {
