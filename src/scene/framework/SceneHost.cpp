@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtGui/qevent.h>
 
 namespace Clavern::Scene {
@@ -69,14 +70,17 @@ void SceneHost::renderUnder() {
     const double elapsed = frames_ == 0 ? 0.0 : now - lastSeconds_;
     lastSeconds_ = now;
     bool again = false;
+    double delay = 0;
     if (renderer_) {
         try {
             if (!rendererInitialized_) {
                 renderer_->InitializeGL();
                 rendererInitialized_ = true;
             }
+            renderer_->SetDevicePixelRatio(win->effectiveDevicePixelRatio());
             renderer_->RenderFrame(pixelSize, elapsed);
             again = renderer_->WantsNextFrame();
+            delay = renderer_->NextFrameDelay();
         } catch (const std::exception& e) {
             qCCritical(lcScene) << "scene frame failed:" << e.what();
             renderer_.reset();
@@ -85,7 +89,10 @@ void SceneHost::renderUnder() {
     win->endExternalCommands();
     ++frames_;
     emit frameRendered();
-    if (again) win->update();
+    if (again) {
+        if (delay > 0.001) QTimer::singleShot(int(delay * 1000), win, &QQuickWindow::update);
+        else win->update();
+    }
 }
 
 void SceneHost::mousePressEvent(QMouseEvent* e) {

@@ -27,8 +27,12 @@ public:
     // Draws one frame into the current framebuffer of pixelSize.
     virtual void RenderFrame(const QSize& pixelSize, double elapsedSeconds) = 0;
     virtual void ReleaseGL() = 0;
-    // Whether another frame should follow at once (animations running).
+    // Whether another frame should follow (animations running), and how many
+    // seconds from now at the earliest (0 = at the display's next frame).
     virtual bool WantsNextFrame() const { return true; }
+    virtual double NextFrameDelay() const { return 0; }
+    // Device pixels per item coordinate unit, before every frame.
+    virtual void SetDevicePixelRatio(double) {}
     virtual void MouseEvent(QMouseEvent*) {}
     virtual void TouchEvent(QTouchEvent*) {}
     virtual void WheelEvent(QWheelEvent*) {}
