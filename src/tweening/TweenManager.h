@@ -39,6 +39,9 @@ public:
 
     // One frame: every managed timeline, then the one-shots, dropping those
     // that stopped.
+    void Update(const Scene::GameTime& gameTime) {
+        UpdateFrame(static_cast<float>(gameTime.ElapsedMilliseconds()));
+    }
     void UpdateFrame(float deltaMilliseconds);
     // The managed timelines only.
     void Update(float deltaMilliseconds);

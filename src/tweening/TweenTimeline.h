@@ -2,6 +2,7 @@
 // A clock that drives a set of tracks with one shared elapsed time in
 // milliseconds. It runs for a fixed duration, or until every track is done.
 
+#include "scene/framework/game/GameTime.h"
 #include "tweening/ITweenTrack.h"
 #include "tweening/MemberTweens.h"
 #include "tweening/TweenPropertyFactory.h"
@@ -44,6 +45,10 @@ public:
     void ResetTracks();
 
     void Update(float deltaMilliseconds);
+    // Advances by the frame's elapsed game time.
+    void Update(const Scene::GameTime& gameTime) {
+        Update(static_cast<float>(gameTime.ElapsedMilliseconds()));
+    }
 
     // Binds a registered property (or, when there is no property of that
     // name, field) of exactly type T and appends its track; null when the

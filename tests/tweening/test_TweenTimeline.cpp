@@ -144,6 +144,15 @@ TEST_F(TweenManagerTest, OneShotIsDroppedInTheFrameItStops) {
     EXPECT_TRUE(manager.Finished.empty());
 }
 
+TEST_F(TweenManagerTest, GameTimeUpdatesOneShotsInMilliseconds) {
+    Target target;
+    manager.Tween<float>(target, "Value", 3.0f, 200.0f, TweenPropertyFactory::FloatLerp);
+    Clavern::Scene::GameTime frame;
+    frame.ElapsedGameTime = Clavern::Scene::TimeSpan(0.1);
+    manager.Update(frame);
+    EXPECT_FLOAT_EQ(target.Value, 2.0f);
+}
+
 TEST_F(TweenManagerTest, TweenOfAMissingMemberFailsAndRegistersNothing) {
     Target target;
     EXPECT_THROW(manager.Tween<float>(target, "value", 3.0f, 200.0f, TweenPropertyFactory::FloatLerp),

@@ -76,7 +76,7 @@ public:
     Color ResultColor(int row, int column) const { return ResultColor(Results[row][column]); }
 
     static constexpr Color BackgroundColor = Color::Black();
-    static constexpr Color GridColor = Color::DarkGray();
+    static constexpr Color GridColor = Color::Gray();
     static constexpr Color RayColor = Color::Cyan();  // also disjoint
     static constexpr Color ContainsColor = Color::Lime();
     static constexpr Color MarkerColor = Color::Red();  // also intersects
