@@ -90,7 +90,7 @@ void SceneHost::renderUnder() {
     ++frames_;
     emit frameRendered();
     if (again) {
-        if (delay > 0.001) QTimer::singleShot(int(delay * 1000), win, &QQuickWindow::update);
+        if (delay > 0.001) QTimer::singleShot(int(delay * 1000), Qt::PreciseTimer, win, &QQuickWindow::update);
         else win->update();
     }
 }

@@ -87,6 +87,13 @@ void Game::ReloadContent() {
 void Game::Tick(double elapsedSeconds) {
     if (!device_) throw std::logic_error("Tick before Run");
     frameStart_ = Now();
+    if (requestedAt_ >= 0) {
+        // How much later than asked frames start (the host's own work):
+        // learnt, so that frames start at the target pace.
+        const double late = frameStart_ - (requestedAt_ + requestedDelay_);
+        overhead_ = std::clamp(0.8 * overhead_ + 0.2 * late, 0.0, TargetElapsedTime.count());
+        requestedAt_ = -1;
+    }
     elapsedSeconds = std::max(0.0, elapsedSeconds);
     device_->ResetStatistics();
     touch_.BeginFrame(Now());
@@ -156,10 +163,11 @@ void Game::RenderFrame(const QSize& pixelSize, double elapsedSeconds) {
 void Game::ReleaseGL() { Shutdown(); }
 
 double Game::NextFrameDelay() const {
-    const double target = TargetElapsedTime.count();
-    // At display rate or faster, the display's own pace is the right one.
-    if (target <= 1.0 / 55.0) return 0;
-    return std::max(0.0, target - (Now() - frameStart_));
+    const double now = Now();
+    const double delay = std::max(0.0, TargetElapsedTime.count() - (now - frameStart_) - overhead_);
+    requestedAt_ = now;
+    requestedDelay_ = delay;
+    return delay;
 }
 
 void Game::MouseEvent(QMouseEvent* e) { touch_.HandleMouseEvent(*e, Now(), pixelRatio_); }

@@ -114,6 +114,8 @@ private:
     std::unique_ptr<IGraphicsBackend> pendingBackend_;
     QElapsedTimer clock_;
     double frameStart_ = 0;
+    mutable double requestedAt_ = -1, requestedDelay_ = 0;
+    double overhead_ = 0;
     float pixelRatio_ = 1;
 };
 
