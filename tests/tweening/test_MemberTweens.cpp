@@ -102,6 +102,12 @@ TEST_F(MemberTweensTest, SharedTargetIsKeptAliveByTheTrack) {
     EXPECT_EQ(weak.lock()->P(), 2.0f);
 }
 
+TEST_F(MemberTweensTest, RegisteringAgainReplacesTheTable) {
+    MemberRegistry::Default().Register(ClassMembers<Animated>().Field("F", &Animated::F));
+    EXPECT_EQ(timeline.AddFloat(target, "P"), nullptr);
+    EXPECT_NE(timeline.AddFloat(target, "F"), nullptr);
+}
+
 TEST(CallbackTween, HandsEveryValueToTheCallback) {
     TweenTimeline timeline;
     std::vector<float> values;

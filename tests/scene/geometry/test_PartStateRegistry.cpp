@@ -25,6 +25,8 @@ TEST(PartStateRegistry, LookUpErrors) {
     EXPECT_THROW(registry.Get("hammers", 0), KeyNotFoundError);
     EXPECT_THROW(registry.Get("", 0), std::invalid_argument);
     EXPECT_NO_THROW(registry.Get("dampers", 70));
+    EXPECT_THROW(registry.Register("", 3), std::invalid_argument);
+    EXPECT_THROW(registry.Register("pedals", -1), std::out_of_range);
 }
 
 TEST(PartStateRegistry, ResetKeepsTheOffset) {
