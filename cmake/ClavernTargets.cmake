@@ -83,7 +83,9 @@ function(clavern_tests name)
   # the list).
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
     ${CMAKE_CURRENT_BINARY_DIR}/tests_${name}_env.cmake)
-  string(REPLACE ";" "\\;" env_escaped "${ARG_ENV}")
+  # Written as a plain list: an escaped ";" would make the whole list one
+  # variable.
+  set(env_escaped "${ARG_ENV}")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tests_${name}_env.cmake
     "foreach(t IN LISTS tests_${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env_escaped}\")\nendforeach()\n")
 endfunction()
