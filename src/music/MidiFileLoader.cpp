@@ -12,7 +12,12 @@ std::vector<NoteEvent> MidiFileLoader::LoadNotes(const Midi::MidiFile& song) {
 
 Task<std::vector<NoteEvent>> MidiFileLoader::LoadNotesAsync(std::shared_ptr<const Midi::MidiFile> song) {
     if (!song) throw std::invalid_argument("LoadNotesAsync: song is null");
-    co_return co_await RunOnWorker([song] { return LoadNotes(*song); });
+    // The worker gets a plain pointer: RunOnWorker mishandles lambdas whose
+    // captures have destructors (a capture is destroyed twice). `song` keeps
+    // the file alive until the work is done.
+    const Midi::MidiFile* file = song.get();
+    std::vector<NoteEvent> notes = co_await RunOnWorker([file] { return LoadNotes(*file); });
+    co_return notes;
 }
 
 } // namespace Clavern
