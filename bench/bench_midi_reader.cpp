@@ -1,7 +1,7 @@
 // Loading a format-1 Standard MIDI File of 1,000,000 notes into the song's
 // messages and notes, beside libsmf reading the same bytes.
 //
-// Counters: notes/s (rate), bytes of heap per message kept after loading
+// Counters: notes/s (rate; a note is two messages), bytes of heap per message kept after loading
 // (Messages and Notes together, and Messages alone), and the peak heap per
 // message while loading.
 
@@ -12,6 +12,7 @@
 #include <smf.h>
 
 #include <atomic>
+#include <malloc.h>
 #include <cstdlib>
 #include <new>
 
@@ -130,6 +131,17 @@ void BM_ClavernLoad(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
 BENCHMARK(BM_ClavernLoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same with the allocator keeping freed memory, so the lists land in
+// pages already mapped: the cost of reading without the first-touch page
+// faults of ~110 MB of fresh memory (as when a song was loaded before).
+// Runs after BM_ClavernLoad; the setting holds for the rest of the process.
+void BM_ClavernLoadWarmHeap(benchmark::State& state) {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    BM_ClavernLoad(state);
+}
+BENCHMARK(BM_ClavernLoadWarmHeap)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_LibsmfLoad(benchmark::State& state) {
     const auto& bytes = File();

@@ -22,6 +22,7 @@ MidiSongPlayer::MidiSongPlayer(std::shared_ptr<IMidiOutput> output, std::shared_
 }
 
 MidiSongPlayer::~MidiSongPlayer() {
+    alive_->store(false);
     isPlaying_.store(false);
     {
         std::lock_guard lock(mutex_);
@@ -85,6 +86,7 @@ IMidiSongPlayer::Milliseconds MidiSongPlayer::Position() const {
 }
 
 Task<> MidiSongPlayer::PlayAsync() {
+    const auto alive = alive_;
     std::shared_ptr<Run> run;
     for (;;) {
         std::shared_ptr<Run> running;
@@ -106,7 +108,7 @@ Task<> MidiSongPlayer::PlayAsync() {
         // being paused is awaited and then replaced by a new one.
         const bool stopping = !isPlaying_.load();
         co_await running->Done;
-        if (!stopping) co_return;
+        if (!stopping || !alive->load()) co_return;
     }
 
     SetIsPlaying(true);
@@ -120,6 +122,7 @@ Task<> MidiSongPlayer::PlayAsync() {
     workerCv_.notify_all();
 
     co_await run->Done;
+    if (!alive->load()) co_return;
 
     bool newer;
     {
@@ -205,15 +208,19 @@ void MidiSongPlayer::RouteMessage(const TimedMidiMessage& m) {
 }
 
 Task<> MidiSongPlayer::PauseAsync() {
+    const auto alive = alive_;
     SetIsPlaying(false);
     if (auto run = CurrentRun()) co_await run->Done;
+    if (!alive->load()) co_return;
     output_->AllSoundOff();
     output_->ResetAllControllers();
 }
 
 Task<> MidiSongPlayer::StopAsync() {
+    const auto alive = alive_;
     SetIsPlaying(false);
     if (auto run = CurrentRun()) co_await run->Done;
+    if (!alive->load()) co_return;
     {
         std::lock_guard lock(mutex_);
         playIndex_ = 0;
@@ -226,7 +233,9 @@ Task<> MidiSongPlayer::StopAsync() {
 Task<> MidiSongPlayer::SeekAsync(Milliseconds position) {
     const MessageList messages = Messages();
     if (!messages) co_return;
+    const auto alive = alive_;
     co_await PauseAsync();
+    if (!alive->load()) co_return;
     const auto it = std::find_if(messages->begin(), messages->end(), [&](const TimedMidiMessage& m) {
         return double(m.TimeMs) >= double(position.count());
     });
@@ -248,6 +257,7 @@ Task<bool> MidiSongPlayer::LoadAsync(QByteArray midiFile) {
     // The workers get plain pointers: RunOnWorker mishandles lambdas whose
     // captures have destructors (a capture is destroyed twice). This frame
     // keeps the bytes and the messages alive until the work is done.
+    const auto alive = alive_;
     MessageList messages;
     const QByteArray* bytes = &midiFile;
     auto read = RunOnWorker([bytes] {
@@ -261,11 +271,14 @@ Task<bool> MidiSongPlayer::LoadAsync(QByteArray midiFile) {
         qCWarning(lcPlayer) << "cannot read the MIDI file:" << e.what();
         co_return false;
     }
+    if (!alive->load()) co_return false;
     // A change of song takes effect at once: the old song stops sounding.
     if (CurrentRun()) co_await PauseAsync();
+    if (!alive->load()) co_return false;
     SetMessages(messages);
     const std::vector<TimedMidiMessage>* list = messages.get();
     NoteList notes(co_await RunOnWorker([list] { return new std::vector<NoteEvent>(BuildNotes(*list)); }));
+    if (!alive->load()) co_return false;
     SetNotes(std::move(notes));
     durationMs_.store(messages->empty() ? 0 : messages->back().TimeMs);
     co_return true;

@@ -77,6 +77,9 @@ private:
     void PlayLoop(const std::vector<TimedMidiMessage>& messages);
     void RouteMessage(const TimedMidiMessage& message);
 
+    // Cleared by the destructor: a coroutine of the player that resumes
+    // after the player is gone returns without touching it.
+    const std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     const std::shared_ptr<IMidiOutput> output_;
     const std::shared_ptr<IClock> clock_;
     std::atomic<double> speed_{1.0};

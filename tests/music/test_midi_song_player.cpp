@@ -187,3 +187,15 @@ TEST_F(PlayerFixture, AnOutputErrorEndsPlayingAndFailsThePlay) {
 TEST(MidiSongPlayer, RefusesANullOutput) {
     EXPECT_THROW(MidiSongPlayer(nullptr), std::invalid_argument);
 }
+
+TEST(MidiSongPlayer, APlayThatOutlivesItsPlayerEndsQuietly) {
+    auto output = std::make_shared<RecordingOutput>();
+    auto clock = std::make_shared<ManualClock>();
+    auto player = std::make_unique<MidiSongPlayer>(output, clock);
+    ASSERT_TRUE(WaitFor(player->LoadAsync(Song(TwoNotes))));
+    auto task = player->PlayAsync();
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    player.reset(); // ends the loop at once
+    WaitFor(std::move(task));
+    EXPECT_EQ(output->Log(), (Strings{"on 60 100 0"}));
+}
