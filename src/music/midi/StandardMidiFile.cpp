@@ -105,6 +105,7 @@ public:
 
 private:
     std::uint32_t ReadVarLen(const char* what) {
+        if (p_ < end_ && !(data_[p_] & 0x80)) return data_[p_++]; // the common one-byte case
         std::uint32_t value = 0;
         const std::size_t start = p_;
         for (int i = 0; i < 4; ++i) {
@@ -212,12 +213,15 @@ std::uint32_t TempoOf(const Track& track, const TrackEvent& e) {
     return tempo;
 }
 
-void CollectTempos(const Track& track, std::vector<TempoMap::Change>& out) {
+// Adds the track's tempo changes to out; returns the track's length in ticks.
+std::uint64_t CollectTempos(const Track& track, std::vector<TempoMap::Change>& out) {
     std::uint64_t tick = 0;
     for (const TrackEvent& e : track.Events) {
         tick += e.Delta;
-        if (const std::uint32_t tempo = TempoOf(track, e)) out.push_back({tick, tempo});
+        if (e.Extra)
+            if (const std::uint32_t tempo = TempoOf(track, e)) out.push_back({tick, tempo});
     }
+    return tick;
 }
 
 std::int32_t ClampDelta(std::uint64_t d) {
@@ -362,22 +366,42 @@ std::vector<TimedMidiMessage> PlayThrough(const MidiFile& file) {
     }
 
     std::vector<TempoMap::Change> changes;
-    for (const Track& t : file.Tracks) CollectTempos(t, changes);
+    std::uint64_t longest = 0;
+    for (const Track& t : file.Tracks) longest = std::max(longest, CollectTempos(t, changes));
     TempoMap map(file.Division, std::move(changes));
 
-    // Merge by (tick, track): a min-heap of the tracks' next events.
+    // Merge by (tick, track): a min-heap of the tracks' next events, ordered
+    // by one key with the tick above the track index (the track count fits
+    // 16 bits). The track just played stays at the top and sinks only as far
+    // as needed.
     struct Head {
         std::uint64_t Tick;
         std::uint32_t Track;
         std::uint32_t Index;
+        std::uint64_t Key() const { return (Tick << 16) | Track; }
     };
-    auto later = [](const Head& a, const Head& b) {
-        return a.Tick != b.Tick ? a.Tick > b.Tick : a.Track > b.Track;
+    // Songs whose ticks do not fit the key (only hand-made ones) compare
+    // tick and track one after the other.
+    const bool packed = longest < (std::uint64_t(1) << 47);
+    auto before = [packed](const Head& a, const Head& b) {
+        if (packed) return a.Key() < b.Key();
+        return a.Tick != b.Tick ? a.Tick < b.Tick : a.Track < b.Track;
     };
     std::vector<Head> heap;
     for (std::size_t t = 0; t < file.Tracks.size(); ++t)
         if (!file.Tracks[t].Events.empty()) heap.push_back({file.Tracks[t].Events[0].Delta, std::uint32_t(t), 0});
-    std::make_heap(heap.begin(), heap.end(), later);
+    auto siftDown = [&heap, &before](std::size_t i) {
+        const std::size_t n = heap.size();
+        for (;;) {
+            std::size_t c = 2 * i + 1;
+            if (c >= n) return;
+            if (c + 1 < n && before(heap[c + 1], heap[c])) ++c;
+            if (!before(heap[c], heap[i])) return;
+            std::swap(heap[c], heap[i]);
+            i = c;
+        }
+    };
+    for (std::size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
     std::uint64_t previous = 0;
     while (!heap.empty()) {
         Head& top = heap.front();
@@ -387,14 +411,11 @@ std::vector<TimedMidiMessage> PlayThrough(const MidiFile& file) {
         previous = tick;
         if (++top.Index < track.Events.size()) {
             top.Tick += track.Events[top.Index].Delta;
-            if (heap.size() > 1) {
-                std::pop_heap(heap.begin(), heap.end(), later);
-                std::push_heap(heap.begin(), heap.end(), later);
-            }
         } else {
-            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.front() = heap.back();
             heap.pop_back();
         }
+        siftDown(0);
     }
     return out;
 }
