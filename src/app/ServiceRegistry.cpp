@@ -4,6 +4,8 @@
 #include "models/IMidiDeviceService.h"
 #include "models/IMidiOutput.h"
 #include "models/IPianoScene.h"
+#include "music/KeyboardMidiRecorder.h"
+#include "music/MidiSongPlayer.h"
 #include "utilities/FactoryRegistry.h"
 
 #include <memory>
@@ -32,6 +34,12 @@ void ServiceRegistry::Initialize() {
         [](ServiceContainer&) { return FactoryRegistry::Dependencies().Get<IMidiDeviceService>(); });
     container->RegisterSingleton<IPianoScene>(
         [](ServiceContainer&) { return FactoryRegistry::Dependencies().Get<IPianoScene>(); });
+
+    // Music services: the song player plays into the registered output.
+    container->RegisterSingleton<IMidiSongPlayer>(
+        [](ServiceContainer& c) { return std::make_shared<MidiSongPlayer>(c.Resolve<IMidiOutput>()); });
+    container->RegisterSingleton<IKeyboardRecorder>(
+        [](ServiceContainer&) { return std::make_shared<KeyboardMidiRecorder>(); });
 
     {
         std::lock_guard lock(holderMutex);

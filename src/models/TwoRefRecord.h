@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QVariant>
+
+namespace Clavern {
+
+// A plain pair of values.
+struct TwoRefRecord {
+    QVariant First;
+    QVariant Second;
+};
+
+} // namespace Clavern

@@ -1,0 +1,423 @@
+#include "music/midi/StandardMidiFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
+
+namespace Clavern::Midi {
+
+namespace {
+
+std::string Hex(unsigned value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s = "0x";
+    s += digits[(value >> 4) & 0xF];
+    s += digits[value & 0xF];
+    return s;
+}
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+std::uint16_t Be16(const std::uint8_t* p) { return std::uint16_t((p[0] << 8) | p[1]); }
+
+// Parses one MTrk body [begin, end) of data; offsets in errors are from the
+// start of the file.
+class TrackParser {
+public:
+    TrackParser(const std::uint8_t* data, std::size_t begin, std::size_t end)
+        : data_(data), p_(begin), end_(end) {}
+
+    Track Parse() {
+        Track track;
+        // The shortest event (delta and one running-status data byte) takes
+        // two bytes, so this never reserves more than the input justifies.
+        track.Events.reserve((end_ - p_) / 3 + 1);
+        std::uint8_t running = 0;
+        std::uint64_t pending = 0; // ticks of skipped events, carried to the next
+        while (p_ < end_) {
+            const std::uint64_t delta = pending + ReadVarLen("a delta time");
+            if (p_ >= end_) throw MidiFileError("track ends after a delta time", p_);
+            const std::size_t at = p_;
+            const std::uint8_t b = data_[p_];
+            TrackEvent ev;
+            ev.Delta = std::uint32_t(std::min<std::uint64_t>(delta, std::numeric_limits<std::uint32_t>::max()));
+            if (b == MetaStatus) {
+                if (p_ + 1 >= end_) throw MidiFileError("track ends inside a meta event", p_);
+                const std::uint8_t type = data_[p_ + 1];
+                p_ += 2;
+                ev.Value = MetaStatus | (std::uint32_t(type) << 8);
+                ev.Extra = ReadPayload(track, "meta event");
+                track.Events.push_back(ev);
+                pending = 0;
+                if (type == MetaEndOfTrack) break; // anything after it is ignored
+                continue;
+            }
+            if (b == 0xF0 || b == 0xF7) {
+                ++p_;
+                ev.Value = b;
+                ev.Extra = ReadPayload(track, b == 0xF0 ? "SysEx event" : "escaped SysEx event");
+                track.Events.push_back(ev);
+                pending = 0;
+                continue;
+            }
+            if (b > 0xF0) {
+                // System common and real-time messages have no place in a
+                // file; skip them with their data bytes and keep their time.
+                const std::size_t length = (b == 0xF2) ? 2 : (b == 0xF1 || b == 0xF3) ? 1 : 0;
+                ++p_;
+                for (std::size_t i = 0; i < length; ++i) {
+                    if (p_ >= end_) throw MidiFileError("track ends inside a system message", at);
+                    if (data_[p_] & 0x80) throw MidiFileError("data byte expected, found " + Hex(data_[p_]), p_);
+                    ++p_;
+                }
+                pending = delta;
+                continue;
+            }
+            std::uint8_t status;
+            if (b & 0x80) {
+                status = b;
+                running = b;
+                ++p_;
+            } else {
+                if (!running) throw MidiFileError("data byte " + Hex(b) + " without a running status", p_);
+                status = running;
+            }
+            const int type = status & 0xF0;
+            const std::size_t count = (type == 0xC0 || type == 0xD0) ? 1 : 2;
+            if (end_ - p_ < count) throw MidiFileError("track ends inside a channel message", at);
+            std::uint32_t value = status;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint8_t d = data_[p_ + i];
+                if (d & 0x80) throw MidiFileError("data byte expected, found " + Hex(d), p_ + i);
+                value |= std::uint32_t(d) << (8 * (i + 1));
+            }
+            p_ += count;
+            ev.Value = value;
+            track.Events.push_back(ev);
+            pending = 0;
+        }
+        track.Events.shrink_to_fit();
+        return track;
+    }
+
+private:
+    std::uint32_t ReadVarLen(const char* what) {
+        if (p_ < end_ && !(data_[p_] & 0x80)) return data_[p_++]; // the common one-byte case
+        std::uint32_t value = 0;
+        const std::size_t start = p_;
+        for (int i = 0; i < 4; ++i) {
+            if (p_ >= end_) throw MidiFileError(std::string("track ends inside ") + what, start);
+            const std::uint8_t b = data_[p_++];
+            value = (value << 7) | (b & 0x7F);
+            if (!(b & 0x80)) return value;
+        }
+        throw MidiFileError(std::string(what) + " is longer than four bytes", start);
+    }
+
+    std::uint32_t ReadPayload(Track& track, const char* what) {
+        const std::size_t at = p_;
+        const std::uint32_t length = ReadVarLen("a length");
+        if (length > end_ - p_)
+            throw MidiFileError(std::string(what) + " of " + std::to_string(length) + " bytes runs past the end of its track", at);
+        track.Extras.push_back(std::make_shared<const std::vector<std::uint8_t>>(data_ + p_, data_ + p_ + length));
+        p_ += length;
+        return std::uint32_t(track.Extras.size());
+    }
+
+    const std::uint8_t* data_;
+    std::size_t p_;
+    std::size_t end_;
+};
+
+void PutVarLen(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    if (value > 0x0FFFFFFF) throw std::invalid_argument("delta time or length above 0x0FFFFFFF");
+    std::uint8_t buf[4];
+    int n = 0;
+    buf[n++] = value & 0x7F;
+    while ((value >>= 7) != 0) buf[n++] = std::uint8_t(0x80 | (value & 0x7F));
+    while (n > 0) out.push_back(buf[--n]);
+}
+
+// Converts ticks to microseconds through one tempo map.
+class TempoMap {
+public:
+    struct Change {
+        std::uint64_t Tick;
+        std::uint32_t Tempo; // microseconds per quarter note
+    };
+
+    TempoMap(std::uint16_t division, std::vector<Change> changes) {
+        if (division & 0x8000) {
+            int fps = -static_cast<std::int8_t>(division >> 8);
+            const int perFrame = division & 0xFF;
+            const double framesPerSecond = fps == 29 ? 30000.0 / 1001.0 : double(fps);
+            usPerTick_ = 1e6 / (framesPerSecond * perFrame);
+            return;
+        }
+        ticksPerQuarter_ = division;
+        std::stable_sort(changes.begin(), changes.end(),
+                         [](const Change& a, const Change& b) { return a.Tick < b.Tick; });
+        segments_.push_back({0, 0.0, 500000});
+        for (const Change& c : changes) {
+            Segment& last = segments_.back();
+            if (c.Tick == last.Tick) {
+                last.Tempo = c.Tempo;
+                continue;
+            }
+            const double us = last.Us + double(c.Tick - last.Tick) * last.Tempo / ticksPerQuarter_;
+            segments_.push_back({c.Tick, us, c.Tempo});
+        }
+    }
+
+    // Ticks must not decrease between calls (a cursor walks the segments);
+    // Rewind starts again.
+    double Microseconds(std::uint64_t tick) {
+        if (usPerTick_ > 0) return double(tick) * usPerTick_;
+        while (cursor_ + 1 < segments_.size() && segments_[cursor_ + 1].Tick <= tick) ++cursor_;
+        const Segment& s = segments_[cursor_];
+        const std::uint64_t ticks = tick - s.Tick;
+        // Whole microseconds in integers where they fit, so equal inputs give
+        // equal results whatever came before.
+        if (ticks < (std::uint64_t(1) << 39))
+            return s.Us + double(ticks * s.Tempo / ticksPerQuarter_);
+        return s.Us + double(ticks) * s.Tempo / ticksPerQuarter_;
+    }
+    void Rewind() { cursor_ = 0; }
+
+private:
+    struct Segment {
+        std::uint64_t Tick;
+        double Us;
+        std::uint32_t Tempo;
+    };
+    std::vector<Segment> segments_;
+    std::size_t cursor_ = 0;
+    std::uint32_t ticksPerQuarter_ = 1;
+    double usPerTick_ = 0;
+};
+
+std::int32_t ToMs(double us) {
+    const double ms = us / 1000.0;
+    if (!(ms < double(std::numeric_limits<std::int32_t>::max()))) return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(ms);
+}
+
+std::uint32_t TempoOf(const Track& track, const TrackEvent& e) {
+    if ((e.Value & 0xFFFF) != (MetaStatus | (MetaTempo << 8)) || !e.Extra) return 0;
+    const auto& d = *track.Extras[e.Extra - 1];
+    if (d.size() < 3) return 0;
+    const std::uint32_t tempo = (std::uint32_t(d[0]) << 16) | (std::uint32_t(d[1]) << 8) | d[2];
+    return tempo;
+}
+
+// Adds the track's tempo changes to out; returns the track's length in ticks.
+std::uint64_t CollectTempos(const Track& track, std::vector<TempoMap::Change>& out) {
+    std::uint64_t tick = 0;
+    for (const TrackEvent& e : track.Events) {
+        tick += e.Delta;
+        if (e.Extra)
+            if (const std::uint32_t tempo = TempoOf(track, e)) out.push_back({tick, tempo});
+    }
+    return tick;
+}
+
+std::int32_t ClampDelta(std::uint64_t d) {
+    return std::int32_t(std::min<std::uint64_t>(d, std::uint64_t(std::numeric_limits<std::int32_t>::max())));
+}
+
+} // namespace
+
+void Track::Add(std::uint32_t delta, const MidiEvent& event) {
+    TrackEvent e{delta, event.Value, 0};
+    if (event.ExtraData) {
+        Extras.push_back(event.ExtraData);
+        e.Extra = std::uint32_t(Extras.size());
+    }
+    Events.push_back(e);
+}
+
+MidiFile ReadStandardMidiFile(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size < 4 || std::memcmp(data, "MThd", 4) != 0)
+        throw MidiFileError("not a Standard MIDI File (no MThd header)", 0);
+    if (size < 14) throw MidiFileError("file ends inside the header", size);
+    const std::uint32_t headerLength = Be32(data + 4);
+    if (headerLength < 6) throw MidiFileError("header chunk of " + std::to_string(headerLength) + " bytes is too short", 4);
+    if (headerLength > size - 8) throw MidiFileError("header chunk runs past the end of the file", 4);
+
+    MidiFile file;
+    file.Format = Be16(data + 8);
+    const std::uint16_t trackCount = Be16(data + 10);
+    file.Division = Be16(data + 12);
+    if (file.Format > 2) throw MidiFileError("unknown format " + std::to_string(file.Format), 8);
+    if (file.IsSmpte()) {
+        const int fps = -static_cast<std::int8_t>(file.Division >> 8);
+        if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || (file.Division & 0xFF) == 0)
+            throw MidiFileError("invalid SMPTE division", 12);
+    } else if (file.Division == 0) {
+        throw MidiFileError("division of zero ticks per quarter note", 12);
+    }
+
+    std::size_t pos = 8 + std::size_t(headerLength);
+    file.Tracks.reserve(std::min<std::size_t>(trackCount, (size - pos) / 8));
+    while (file.Tracks.size() < trackCount) {
+        if (size - pos < 8)
+            throw MidiFileError("file ends before track " + std::to_string(file.Tracks.size() + 1) + " of " +
+                                    std::to_string(trackCount), pos);
+        const std::uint32_t length = Be32(data + pos + 4);
+        const std::size_t body = pos + 8;
+        if (length > size - body)
+            throw MidiFileError("chunk of " + std::to_string(length) + " bytes runs past the end of the file", pos + 4);
+        if (std::memcmp(data + pos, "MTrk", 4) == 0)
+            file.Tracks.push_back(TrackParser(data, body, body + length).Parse());
+        // Chunks of other kinds are skipped, as the format asks.
+        pos = body + length;
+    }
+    return file;
+}
+
+std::vector<std::uint8_t> WriteStandardMidiFile(const MidiFile& file) {
+    if (file.Format < 0 || file.Format > 2) throw std::invalid_argument("format must be 0, 1 or 2");
+    if (file.Tracks.size() > 0xFFFF) throw std::invalid_argument("too many tracks");
+    std::vector<std::uint8_t> out;
+    out.insert(out.end(), {'M', 'T', 'h', 'd', 0, 0, 0, 6});
+    out.push_back(0);
+    out.push_back(std::uint8_t(file.Format));
+    out.push_back(std::uint8_t(file.Tracks.size() >> 8));
+    out.push_back(std::uint8_t(file.Tracks.size()));
+    out.push_back(std::uint8_t(file.Division >> 8));
+    out.push_back(std::uint8_t(file.Division));
+
+    for (const Track& track : file.Tracks) {
+        out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+        const std::size_t lengthAt = out.size() - 4;
+        bool ended = false;
+        for (std::size_t i = 0; i < track.Events.size() && !ended; ++i) {
+            const TrackEvent& e = track.Events[i];
+            const std::uint8_t status = std::uint8_t(e.Value);
+            const std::uint8_t d1 = std::uint8_t(e.Value >> 8);
+            const std::uint8_t d2 = std::uint8_t(e.Value >> 16);
+            PutVarLen(out, e.Delta);
+            if (status == MetaStatus || status == 0xF0 || status == 0xF7) {
+                static const std::vector<std::uint8_t> none;
+                const auto& payload = e.Extra ? *track.Extras.at(e.Extra - 1) : none;
+                out.push_back(status);
+                if (status == MetaStatus) out.push_back(d1);
+                PutVarLen(out, std::uint32_t(payload.size()));
+                out.insert(out.end(), payload.begin(), payload.end());
+                ended = status == MetaStatus && d1 == MetaEndOfTrack;
+                continue;
+            }
+            if (status < 0x80 || status > 0xEF)
+                throw std::invalid_argument("cannot write status byte " + Hex(status));
+            if ((d1 | d2) & 0x80) throw std::invalid_argument("data byte above 127");
+            out.push_back(status);
+            out.push_back(d1);
+            const int type = status & 0xF0;
+            if (type != 0xC0 && type != 0xD0) out.push_back(d2);
+        }
+        if (!ended) out.insert(out.end(), {0, MetaStatus, MetaEndOfTrack, 0});
+        const std::size_t length = out.size() - lengthAt - 4;
+        if (length > 0xFFFFFFFFu) throw std::invalid_argument("track too long");
+        for (int i = 0; i < 4; ++i) out[lengthAt + i] = std::uint8_t(length >> (24 - 8 * i));
+    }
+    return out;
+}
+
+std::vector<TimedMidiMessage> PlayThrough(const MidiFile& file) {
+    std::vector<TimedMidiMessage> out;
+    std::size_t total = 0;
+    for (const Track& t : file.Tracks) total += t.Events.size();
+    out.reserve(total);
+
+    auto emit = [&out](const Track& track, std::size_t i, std::size_t trackIndex, std::uint64_t delta, double us) {
+        const TrackEvent& e = track.Events[i];
+        TimedMidiMessage& m = out.emplace_back();
+        m.DeltaTime = ClampDelta(delta);
+        m.Event.Value = e.Value;
+        if (e.Extra) m.Event.ExtraData = track.Extras[e.Extra - 1];
+        m.Group = std::uint8_t(std::min<std::size_t>(trackIndex, 255));
+        m.TimeMs = ToMs(us);
+    };
+
+    if (file.Format == 2) {
+        // One song after another: each track has its own tempo map and starts
+        // where the previous one ended.
+        double offsetUs = 0;
+        for (std::size_t t = 0; t < file.Tracks.size(); ++t) {
+            const Track& track = file.Tracks[t];
+            std::vector<TempoMap::Change> changes;
+            CollectTempos(track, changes);
+            TempoMap map(file.Division, std::move(changes));
+            std::uint64_t tick = 0;
+            double us = 0;
+            for (std::size_t i = 0; i < track.Events.size(); ++i) {
+                tick += track.Events[i].Delta;
+                us = map.Microseconds(tick);
+                emit(track, i, t, track.Events[i].Delta, offsetUs + us);
+            }
+            offsetUs += us;
+        }
+        return out;
+    }
+
+    std::vector<TempoMap::Change> changes;
+    std::uint64_t longest = 0;
+    for (const Track& t : file.Tracks) longest = std::max(longest, CollectTempos(t, changes));
+    TempoMap map(file.Division, std::move(changes));
+
+    // Merge by (tick, track): a min-heap of the tracks' next events, ordered
+    // by one key with the tick above the track index (the track count fits
+    // 16 bits). The track just played stays at the top and sinks only as far
+    // as needed.
+    struct Head {
+        std::uint64_t Tick;
+        std::uint32_t Track;
+        std::uint32_t Index;
+        std::uint64_t Key() const { return (Tick << 16) | Track; }
+    };
+    // Songs whose ticks do not fit the key (only hand-made ones) compare
+    // tick and track one after the other.
+    const bool packed = longest < (std::uint64_t(1) << 47);
+    auto before = [packed](const Head& a, const Head& b) {
+        if (packed) return a.Key() < b.Key();
+        return a.Tick != b.Tick ? a.Tick < b.Tick : a.Track < b.Track;
+    };
+    std::vector<Head> heap;
+    for (std::size_t t = 0; t < file.Tracks.size(); ++t)
+        if (!file.Tracks[t].Events.empty()) heap.push_back({file.Tracks[t].Events[0].Delta, std::uint32_t(t), 0});
+    auto siftDown = [&heap, &before](std::size_t i) {
+        const std::size_t n = heap.size();
+        for (;;) {
+            std::size_t c = 2 * i + 1;
+            if (c >= n) return;
+            if (c + 1 < n && before(heap[c + 1], heap[c])) ++c;
+            if (!before(heap[c], heap[i])) return;
+            std::swap(heap[c], heap[i]);
+            i = c;
+        }
+    };
+    for (std::size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
+    std::uint64_t previous = 0;
+    while (!heap.empty()) {
+        Head& top = heap.front();
+        const Track& track = file.Tracks[top.Track];
+        const std::uint64_t tick = top.Tick;
+        emit(track, top.Index, top.Track, tick - previous, map.Microseconds(tick));
+        previous = tick;
+        if (++top.Index < track.Events.size()) {
+            top.Tick += track.Events[top.Index].Delta;
+        } else {
+            heap.front() = heap.back();
+            heap.pop_back();
+        }
+        siftDown(0);
+    }
+    return out;
+}
+
+} // namespace Clavern::Midi

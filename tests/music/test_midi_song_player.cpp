@@ -1,0 +1,201 @@
+#include "MidiBytes.h"
+#include "RecordingOutput.h"
+#include "music/MidiSongPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace Clavern;
+using namespace ClavernTest;
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// 96 ticks per quarter at the default tempo: 96 ticks are 500 ms.
+QByteArray Song(ByteVec body) {
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    const ByteVec bytes = Smf(0, 96, {body});
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// Notes on at 0 ms and 1000 ms.
+const ByteVec TwoNotes = {0x00, 0x90, 60, 100, 0x81, 0x40, 0x90, 62, 100};
+
+struct PlayerFixture : ::testing::Test {
+    std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    MidiSongPlayer player{output, clock};
+
+    void Load(const ByteVec& body) { ASSERT_TRUE(WaitFor(player.LoadAsync(Song(body)))); }
+    // Lets the loop route `entries` calls and then wait on the clock.
+    void Settle(std::size_t entries) {
+        ASSERT_TRUE(output->WaitForEntries(entries));
+        ASSERT_TRUE(clock->WaitForWaiters(1));
+    }
+    // Nothing more reaches the output within a short while.
+    void ExpectQuiet(std::size_t entries) {
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(output->Log().size(), entries) << ::testing::PrintToString(output->Log());
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerFixture, RoutesPedalsControllersAndNotesAfterPublishingThem) {
+    int changes = 0;
+    auto playing = player.PlayingChanged.Subscribe([&] { ++changes; });
+    WaitFor(player.PlayAsync()); // no song: nothing happens
+    EXPECT_EQ(changes, 0);
+
+    Load({0x00, 0xB0, 64, 127, 0x00, 0xB0, 65, 10, 0x00, 0xB3, 7, 100, 0x00, 0xB0, 66, 1, 0x00, 0xB0, 67, 2,
+          0x00, 0x93, 61, 50, 0x00, 0x93, 61, 0, 0x00, 0xC0, 5, 0x00, 0x82, 40, 0});
+    auto routed = player.MessageRouted.Subscribe([&](const TimedMidiMessage& m) {
+        output->Add("routed " + std::to_string(m.Event.StatusByte()));
+    });
+    WaitFor(player.PlayAsync());
+    EXPECT_EQ(output->Log(), (Strings{"routed 176", "sustain 127", "routed 176", "cc 65 10 0", "routed 179",
+                                      "cc 7 100 3", "routed 176", "sostenuto 1", "routed 176", "soft 2",
+                                      "routed 147", "on 61 50 3", "routed 147", "off 61 3", "routed 192",
+                                      "routed 130", "off 40 2", "routed 255"}));
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(PlayerFixture, WaitsGapsDividedBySpeed) {
+    for (double speed : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE(speed);
+        output->ClearLog();
+        Load({0x00, 0x90, 60, 100, 0x81, 0x40, 0x90, 62, 100, 0x00, 0x80, 60, 0});
+        WaitFor(player.StopAsync());
+        output->ClearLog();
+        player.SetSpeed(speed);
+        auto task = player.PlayAsync();
+        Settle(1);
+        const auto gap = std::chrono::milliseconds(std::lround(1000 / speed));
+        clock->Advance(gap - 1ms);
+        ExpectQuiet(1);
+        clock->Advance(1ms);
+        WaitFor(std::move(task)); // the zero gap before the note-off is not waited
+        EXPECT_EQ(output->Log(), (Strings{"on 60 100 0", "on 62 100 0", "off 60 0"}));
+    }
+}
+
+TEST_F(PlayerFixture, PauseDuringAWaitTakesEffectAtOnce) {
+    Load(TwoNotes);
+    player.SetSpeed(0.1); // the gap becomes 10 s
+    auto task = player.PlayAsync();
+    Settle(1);
+    WaitFor(player.PauseAsync()); // no clock advance needed
+    WaitFor(std::move(task));
+    EXPECT_EQ(output->Log(), (Strings{"on 60 100 0", "all sound off", "reset controllers"}));
+    EXPECT_EQ(player.Position(), 0ms);
+    clock->Advance(20s);
+    ExpectQuiet(3);
+
+    // Resuming routes the message at the play index once more.
+    player.SetSpeed(1.0);
+    task = player.PlayAsync();
+    Settle(4);
+    EXPECT_EQ(output->Log().back(), "on 60 100 0");
+    WaitFor(player.StopAsync());
+    WaitFor(std::move(task));
+    EXPECT_EQ(player.Position(), 0ms);
+}
+
+TEST_F(PlayerFixture, OnlyOneLoopPlaysAtATime) {
+    Load(TwoNotes);
+    auto first = player.PlayAsync();
+    Settle(1);
+    auto second = player.PlayAsync();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(clock->Waiters(), 1u);
+    clock->Advance(1s);
+    WaitFor(std::move(second));
+    WaitFor(std::move(first));
+    EXPECT_EQ(output->Log(), (Strings{"on 60 100 0", "on 62 100 0"}));
+    EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(PlayerFixture, PositionRunsFromThePlayStartAndHoldsWhenPaused) {
+    Load(TwoNotes);
+    EXPECT_EQ(player.Duration(), 1000ms); // known before playing
+    auto task = player.PlayAsync();
+    Settle(1);
+    clock->Advance(300ms);
+    EXPECT_EQ(player.Position(), 300ms);
+    WaitFor(player.PauseAsync());
+    WaitFor(std::move(task));
+    EXPECT_EQ(player.Position(), 0ms);
+
+    WaitFor(player.SeekAsync(600ms));
+    EXPECT_EQ(player.Position(), 1000ms);
+    WaitFor(player.SeekAsync(5000ms)); // past the end: stays
+    EXPECT_EQ(player.Position(), 1000ms);
+    WaitFor(player.StopAsync());
+    EXPECT_EQ(player.Position(), 0ms);
+}
+
+TEST_F(PlayerFixture, LoadingBuildsNotesAndRefusesBadFiles) {
+    // A note from 1000 ms lasting 500 ms; a lone note-off is no note.
+    Load({0x00, 0x80, 50, 0, 0x81, 0x40, 0x90, 60, 90, 0x60, 0x90, 60, 0});
+    ASSERT_EQ(player.Notes()->size(), 1u);
+    EXPECT_EQ((*player.Notes())[0].DurationMs, 500);
+    EXPECT_EQ(player.GetNotesInWindow(1600ms, 0ms).size(), 1u);
+    EXPECT_EQ(player.GetNotesInWindow(1601ms, 10s).size(), 0u);
+    EXPECT_EQ(player.GetNotesInWindow(0ms, 0ms).size(), 1u);   // starts 1000 ms ahead: within 2 s
+    EXPECT_EQ(player.Duration(), 1500ms);
+
+    const auto before = player.Messages();
+    EXPECT_FALSE(WaitFor(player.LoadAsync(QByteArray("MThd\0\0\0\6", 8))));
+    EXPECT_FALSE(WaitFor(player.LoadAsync(QByteArray())));
+    EXPECT_EQ(player.Messages(), before);
+}
+
+TEST_F(PlayerFixture, LoadingAnotherSongStopsTheOldOne) {
+    Load(TwoNotes);
+    auto task = player.PlayAsync();
+    Settle(1);
+    Load({0x00, 0x90, 70, 1});
+    WaitFor(std::move(task));
+    clock->Advance(2s);
+    ExpectQuiet(3); // the first note, then the two resets
+    EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(PlayerFixture, SpeedsOfZeroOrLessAreIgnored) {
+    player.SetSpeed(1.5);
+    for (double bad : {0.0, -1.0, std::nan("")}) player.SetSpeed(bad);
+    EXPECT_EQ(player.Speed(), 1.5);
+}
+
+TEST_F(PlayerFixture, AnOutputErrorEndsPlayingAndFailsThePlay) {
+    Load(TwoNotes);
+    output->FailOn("on 62");
+    auto task = player.PlayAsync();
+    Settle(1);
+    clock->Advance(1s);
+    EXPECT_THROW(WaitFor(std::move(task)), std::runtime_error);
+    EXPECT_FALSE(player.IsPlaying());
+    output->FailOn("");
+    WaitFor(player.StopAsync());
+    EXPECT_EQ(output->Log().back(), "reset controllers");
+}
+
+TEST(MidiSongPlayer, RefusesANullOutput) {
+    EXPECT_THROW(MidiSongPlayer(nullptr), std::invalid_argument);
+}
+
+TEST(MidiSongPlayer, APlayThatOutlivesItsPlayerEndsQuietly) {
+    auto output = std::make_shared<RecordingOutput>();
+    auto clock = std::make_shared<ManualClock>();
+    auto player = std::make_unique<MidiSongPlayer>(output, clock);
+    ASSERT_TRUE(WaitFor(player->LoadAsync(Song(TwoNotes))));
+    auto task = player->PlayAsync();
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    player.reset(); // ends the loop at once
+    WaitFor(std::move(task));
+    EXPECT_EQ(output->Log(), (Strings{"on 60 100 0"}));
+}
