@@ -12,11 +12,10 @@ std::vector<NoteEvent> MidiFileLoader::LoadNotes(const Midi::MidiFile& song) {
 
 Task<std::vector<NoteEvent>> MidiFileLoader::LoadNotesAsync(std::shared_ptr<const Midi::MidiFile> song) {
     if (!song) throw std::invalid_argument("LoadNotesAsync: song is null");
-    // The worker gets a plain pointer: RunOnWorker mishandles lambdas whose
-    // captures have destructors (a capture is destroyed twice). `song` keeps
-    // the file alive until the work is done.
-    const Midi::MidiFile* file = song.get();
-    std::vector<NoteEvent> notes = co_await RunOnWorker([file] { return LoadNotes(*file); });
+    // Named before the co_await: see "The asynchronous convention" in
+    // docs/ARCHITECTURE.md on temporaries with destructors.
+    auto load = [song] { return LoadNotes(*song); };
+    std::vector<NoteEvent> notes = co_await RunOnWorker(std::move(load));
     co_return notes;
 }
 

@@ -254,19 +254,15 @@ std::vector<NoteEvent> MidiSongPlayer::BuildNotes(const std::vector<TimedMidiMes
 }
 
 Task<bool> MidiSongPlayer::LoadAsync(QByteArray midiFile) {
-    // The workers get plain pointers: RunOnWorker mishandles lambdas whose
-    // captures have destructors (a capture is destroyed twice). This frame
-    // keeps the bytes and the messages alive until the work is done.
     const auto alive = alive_;
     MessageList messages;
-    const QByteArray* bytes = &midiFile;
-    auto read = RunOnWorker([bytes] {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->constData());
-        return new std::vector<TimedMidiMessage>(
-            CollectMessages(Midi::ReadStandardMidiFile(std::span(data, std::size_t(bytes->size())))));
-    });
+    auto read = [bytes = std::move(midiFile)]() -> MessageList {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        return std::make_shared<const std::vector<TimedMidiMessage>>(
+            CollectMessages(Midi::ReadStandardMidiFile(std::span(data, std::size_t(bytes.size())))));
+    };
     try {
-        messages.reset(co_await std::move(read));
+        messages = co_await RunOnWorker(std::move(read));
     } catch (const Midi::MidiFileError& e) {
         qCWarning(lcPlayer) << "cannot read the MIDI file:" << e.what();
         co_return false;
@@ -276,8 +272,12 @@ Task<bool> MidiSongPlayer::LoadAsync(QByteArray midiFile) {
     if (CurrentRun()) co_await PauseAsync();
     if (!alive->load()) co_return false;
     SetMessages(messages);
-    const std::vector<TimedMidiMessage>* list = messages.get();
-    NoteList notes(co_await RunOnWorker([list] { return new std::vector<NoteEvent>(BuildNotes(*list)); }));
+    // Named before the co_await: see "The asynchronous convention" in
+    // docs/ARCHITECTURE.md on temporaries with destructors.
+    auto build = [messages]() -> NoteList {
+        return std::make_shared<const std::vector<NoteEvent>>(BuildNotes(*messages));
+    };
+    NoteList notes = co_await RunOnWorker(std::move(build));
     if (!alive->load()) co_return false;
     SetNotes(std::move(notes));
     durationMs_.store(messages->empty() ? 0 : messages->back().TimeMs);

@@ -3,19 +3,20 @@
 #include "app/ServiceRegistry.h"
 #include "models/AppSettings.h"
 
-#include <QTemporaryDir>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace Clavern;
 
 TEST(SettingsRegistration, ContainerResolvesTheSingleton) {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); // keep the user's real settings out of it
+    // The test programs run in Qt's test mode: the config folder is a test one.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QStandardPaths::isTestModeEnabled());
     ServiceRegistry::Initialize();
     auto settings = ServiceRegistry::Container().Resolve<IAppSettings>();
     EXPECT_EQ(settings.get(), static_cast<IAppSettings*>(&AppSettings::Instance()));
     EXPECT_EQ(ServiceRegistry::Container().Resolve<IAppSettings>(), settings);
-    EXPECT_TRUE(AppSettings::DefaultPath().startsWith(config.path()));
+    EXPECT_TRUE(AppSettings::DefaultPath().startsWith(config));
     EXPECT_TRUE(AppSettings::DefaultPath().endsWith(QStringLiteral("/Clavern/Clavern.conf")));
     ServiceRegistry::Reset();
 }

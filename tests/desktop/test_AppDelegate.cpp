@@ -3,53 +3,18 @@
 #include "app/ServiceRegistry.h"
 #include "desktop/AppDelegate.h"
 #include "desktop/AudioEngine.h"
+#include "models/AppSettings.h"
 #include "models/IAppSettings.h"
 #include "models/IMidiOutput.h"
 #include "utilities/FactoryRegistry.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Clavern;
 using namespace Clavern::Desktop;
 
 namespace {
-
-// Settings that only know a reverb level.
-class ReverbOnlySettings final : public IAppSettings {
-public:
-    explicit ReverbOnlySettings(int level) : level_(level) {}
-    Event<const QString&>& SettingChanged() override { return changed_; }
-#define CLAVERN_SETTING(Type, Name) \
-    Type Name() const override { return {}; } \
-    void Set##Name(const Type&) override {}
-    CLAVERN_SETTING(bool, SettingsFlag01)
-    CLAVERN_SETTING(bool, SettingsFlag02)
-    CLAVERN_SETTING(bool, SettingsFlag03)
-    CLAVERN_SETTING(bool, SettingsFlag04)
-    CLAVERN_SETTING(bool, SettingsFlag05)
-    CLAVERN_SETTING(bool, SettingsFlag06)
-    CLAVERN_SETTING(bool, SettingsFlag07)
-    CLAVERN_SETTING(bool, SettingsFlag08)
-    CLAVERN_SETTING(bool, SettingsFlag09)
-    CLAVERN_SETTING(bool, SettingsFlag10)
-    CLAVERN_SETTING(bool, SettingsFlag11)
-    CLAVERN_SETTING(bool, SettingsFlag12)
-    CLAVERN_SETTING(bool, SettingsFlag13)
-    CLAVERN_SETTING(bool, SettingsFlag14)
-    CLAVERN_SETTING(QString, SettingsText1)
-    CLAVERN_SETTING(QString, SettingsText2)
-    CLAVERN_SETTING(QString, SettingsText3)
-    CLAVERN_SETTING(QString, SettingsText4)
-    CLAVERN_SETTING(int, SettingsNumber2)
-    CLAVERN_SETTING(QDateTime, SettingsStamp)
-#undef CLAVERN_SETTING
-    int ReverbLevel() const override { return level_; }
-    void SetReverbLevel(const int& level) override { level_ = level; }
-
-private:
-    Event<const QString&> changed_;
-    int level_;
-};
 
 class RegisterAudioEngine : public testing::Test {
 protected:
@@ -69,6 +34,10 @@ protected:
 } // namespace
 
 TEST_F(RegisterAudioEngine, ContainerHandsOutTheEngineWithLevelOneWithoutSettings) {
+    // A container without settings (as before the settings store exists).
+    ServiceRegistry::Container().Clear();
+    ServiceRegistry::Container().RegisterSingleton<IMidiOutput>(
+        [](ServiceContainer&) { return FactoryRegistry::Platform().Get<IMidiOutput>(); });
     AppDelegate::RegisterAudioEngine();
     const auto engine = Engine();
     ASSERT_TRUE(engine);
@@ -80,7 +49,10 @@ TEST_F(RegisterAudioEngine, ContainerHandsOutTheEngineWithLevelOneWithoutSetting
 }
 
 TEST_F(RegisterAudioEngine, StoredReverbLevelIsApplied) {
-    ServiceRegistry::Container().RegisterInstance<IAppSettings>(std::make_shared<ReverbOnlySettings>(3));
+    QTemporaryDir dir;
+    auto settings = std::make_shared<AppSettings>(dir.filePath("settings.conf"));
+    settings->SetReverbLevel(3);
+    ServiceRegistry::Container().RegisterInstance<IAppSettings>(settings);
     AppDelegate::RegisterAudioEngine();
     EXPECT_EQ(Engine()->ReverbLevel(), 3);
     EXPECT_EQ(Engine()->CurrentReverb(), AudioEngine::ReverbPresets[3]);

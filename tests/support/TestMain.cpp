@@ -5,6 +5,7 @@
 #include "scene/framework/GraphicsConfig.h"
 
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIntValue("CLAVERN_TEST_GL") == 1) Clavern::Scene::ConfigureGraphics();
     QGuiApplication app(argc, argv);
+    // Nothing a test does may touch the user's own settings or data.
+    QStandardPaths::setTestModeEnabled(true);
     return RUN_ALL_TESTS();
 }

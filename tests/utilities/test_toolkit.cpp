@@ -253,6 +253,23 @@ TEST(Async, WorkerResultResumesOnTheCallingThread) {
     EXPECT_EQ(resumed, gui);
 }
 
+Task<qsizetype> SizeOnWorker(std::shared_ptr<QByteArray> owned, QByteArray data) {
+    // Named first: g++ 12 destroys a lambda temporary built inside a co_await
+    // expression twice.
+    auto work = [owned, data] { return owned->size() + data.size(); };
+    co_return co_await RunOnWorker(std::move(work));
+}
+
+TEST(Async, WorkerLambdasMayOwnWhatTheyCapture) {
+    auto bytes = std::make_shared<QByteArray>(4096, 'x');
+    QByteArray copy(100, 'y');
+    EXPECT_EQ(WaitFor(SizeOnWorker(bytes, copy)), 4196);
+    EXPECT_EQ(bytes.use_count(), 1);
+    auto check = [owned = bytes, data = copy] { EXPECT_EQ(owned->size(), 4096); };
+    WaitFor(RunOnWorker(std::move(check)));
+    EXPECT_EQ(bytes.use_count(), 1);
+}
+
 TEST(Async, WorkerExceptionsReachTheAwaiterAndFireAndForgetLogsThem) {
     auto failing = []() -> Task<> {
         co_await RunOnWorker([] { throw std::runtime_error("disk full"); });
