@@ -149,6 +149,9 @@ AudioEngine::AudioEngine(AudioEngineOptions options) : output_(options.output) {
     fluid_settings_setint(settings_, "synth.reverb.active", 1);
     // The sampler is followed by a reverb only.
     fluid_settings_setint(settings_, "synth.chorus.active", 0);
+    // Room for a full sustained piano passage; all sound off ends every voice
+    // in one block, and the synthesizer collects at most this many at once.
+    fluid_settings_setint(settings_, "synth.polyphony", 1024);
     fluid_settings_setint(settings_, "audio.period-size", PeriodSize);
     fluid_settings_setint(settings_, "audio.periods", Periods);
 
@@ -297,8 +300,16 @@ void AudioEngine::Soft(std::uint8_t value) { ControlChange(SoftController, value
 void AudioEngine::SustainOn(bool on) { ControlChange(SustainController, on ? 127 : 0, 0); }
 void AudioEngine::SostenutoOn(bool on) { ControlChange(SostenutoController, on ? 64 : 0, 0); }
 void AudioEngine::SoftOn(bool on) { ControlChange(SoftController, on ? 64 : 0, 0); }
-void AudioEngine::AllSoundOff() { ControlChange(AllSoundOffController, 127, 0); }
-void AudioEngine::ResetAllControllers() { ControlChange(ResetControllersController, 127, 0); }
+// The one piano plays on all sixteen channels, so silencing and resetting
+// reach all of them: a song's notes on channel 3 must stop on a pause too.
+void AudioEngine::AllSoundOff() {
+    std::lock_guard lock(mutex_);
+    if (synth_) fluid_synth_all_sounds_off(synth_, -1); // -1: every channel at once
+}
+void AudioEngine::ResetAllControllers() {
+    for (std::uint8_t channel = 0; channel < 16; ++channel)
+        ControlChange(ResetControllersController, 127, channel);
+}
 
 int AudioEngine::ReverbLevel() const {
     std::lock_guard lock(mutex_);

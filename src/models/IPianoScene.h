@@ -2,9 +2,10 @@
 // The 3D piano scene's command interface. Every member may be called from any
 // thread (GUI, song player worker, MIDI input); keys are indexes 0..87.
 //
-// The pedal value (SetSustain, a byte 0..127) and the pedal switch
-// (SustainDown, a bool) are separate members; passing a bool to SetSustain
-// does not compile, so the two cannot be mixed up by an implicit conversion.
+// The pedal value (SetSustain with a byte 0..127) and the pedal switch
+// (SustainDown, or SetSustain with a bool) are told apart by the argument's
+// exact type: no implicit conversion turns one into the other. A bool passed
+// to SetSostenuto or SetSoft does not compile.
 
 #include <concepts>
 #include <cstdint>
@@ -40,9 +41,13 @@ public:
     virtual void ApplySceneStyle1() = 0;
     virtual void ApplySceneStyle2() = 0;
 
+    // SetSustain with a real bool is the pedal switch (SustainDown); only a
+    // bool selects it, so a byte value never turns into a switch or back.
     template <typename T>
         requires std::same_as<T, bool>
-    void SetSustain(T) = delete; // use SustainDown for the pedal switch
+    void SetSustain(T pressed) {
+        SustainDown(pressed);
+    }
     template <typename T>
         requires std::same_as<T, bool>
     void SetSostenuto(T) = delete;

@@ -94,9 +94,11 @@ TEST(PianoSceneNames, OlderNamesMapOntoTheSceneMembers) {
     s.SetSostenutoPedal(64);
     s.SetSoftPedal(1);
     s.SustainDown(true);
+    s.SetSustain(false);                // the switch
+    s.SetSustain(std::uint8_t(0));      // the value
     EXPECT_EQ(scene.Calls(), (std::vector<std::string>{
                                  "ViewOption(0)", "LockView(true)", "ViewCommand", "ClearAllMarks",
                                  "ReleaseAllKeys", "SetKeyMark(5,2)", "ClearKeyMark(5)", "KeyUp(5)",
                                  "SetSustain(100)", "SetSostenuto(64)", "SetSoft(1)",
-                                 "SustainDown(true)"}));
+                                 "SustainDown(true)", "SustainDown(false)", "SetSustain(0)"}));
 }

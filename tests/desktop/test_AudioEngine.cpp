@@ -157,7 +157,7 @@ TEST(AudioEngine, NoteOffLetsTheNoteDecayWhileSustainHoldsIt) {
     EXPECT_LT(otherChannel, held / 10);
 }
 
-TEST(AudioEngine, PedalsAndResetsSendTheirControllerValuesOnChannelZero) {
+TEST(AudioEngine, PedalsSendTheirControllerValuesOnChannelZeroAndResetsReachEveryChannel) {
     struct Case {
         const char* name;
         std::function<void(AudioEngine&)> call;
@@ -193,15 +193,19 @@ TEST(AudioEngine, PedalsAndResetsSendTheirControllerValuesOnChannelZero) {
     auto engine = OfflineEngine();
     engine->SustainOn(true);
     engine->SoftOn(true);
+    engine->ControlChange(64, 127, 3); // a song's own pedal on its channel
     engine->ResetAllControllers();
     EXPECT_EQ(engine->ControllerValue(64, 0), 0);
+    EXPECT_EQ(engine->ControllerValue(64, 3), 0);
     EXPECT_EQ(engine->ControllerValue(67, 0), 0);
     for (int channel = 0; channel < 16; ++channel) EXPECT_EQ(engine->ControllerValue(91, channel), 127);
 
-    // All sound off silences the notes at once; the small room's short tail
+    // All sound off silences the notes of every channel at once (a paused
+    // song's notes sound on their own channels); the small room's short tail
     // is gone a moment later.
     engine = OfflineEngine(3);
     engine->NoteOn(60, 100, 0);
+    engine->NoteOn(64, 100, 3);
     const double playing = Rms(Listen(*engine, 0.2));
     engine->AllSoundOff();
     Listen(*engine, 0.2);
