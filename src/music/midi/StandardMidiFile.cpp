@@ -420,9 +420,12 @@ std::vector<TimedMidiMessage> PlayThrough(const MidiFile& file) {
         // wins a tie only when t comes up from the right.
         for (std::size_t c = leaves + t; c > 1; c /= 2) {
             const std::uint32_t other = loser[c / 2];
-            const bool otherWins = (tick[other] < tick[t]) | ((tick[other] == tick[t]) & (c & 1));
-            loser[c / 2] = otherWins ? t : other;
-            t = otherWins ? other : t;
+            const std::uint64_t a = tick[other], b = tick[t];
+            const std::uint32_t otherWins = std::uint32_t(a < b) | (std::uint32_t(a == b) & std::uint32_t(c & 1));
+            // Selects by mask: a branch here would be mispredicted half the time.
+            const std::uint32_t swap = (t ^ other) & (0u - otherWins);
+            loser[c / 2] = other ^ swap;
+            t ^= swap;
         }
         loser[0] = t;
     }
