@@ -109,7 +109,19 @@ public:
 
 private:
     std::uint32_t ReadVarLen(const char* what) {
-        if (p_ < end_ && !(data_[p_] & 0x80)) return data_[p_++]; // the common one-byte case
+        // The common cases of one and two bytes here, the rest in a call.
+        if (end_ - p_ >= 2) {
+            const std::uint8_t b0 = data_[p_];
+            if (!(b0 & 0x80)) {
+                p_ += 1;
+                return b0;
+            }
+            const std::uint8_t b1 = data_[p_ + 1];
+            if (!(b1 & 0x80)) {
+                p_ += 2;
+                return (std::uint32_t(b0 & 0x7F) << 7) | b1;
+            }
+        }
         return ReadLongVarLen(what);
     }
 
