@@ -10,14 +10,16 @@
 namespace Clavern {
 
 struct MidiEvent {
-    std::uint32_t Value = 0;
+    // The pointer first and the value last leaves the padding at the end, where
+    // TimedMidiMessage puts its own fields (a song holds millions of these).
     std::shared_ptr<const std::vector<std::uint8_t>> ExtraData;
+    std::uint32_t Value = 0;
 
     MidiEvent() = default;
     MidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
               std::shared_ptr<const std::vector<std::uint8_t>> extra = nullptr)
-        : Value(std::uint32_t(status) | (std::uint32_t(data1) << 8) | (std::uint32_t(data2) << 16)),
-          ExtraData(std::move(extra)) {}
+        : ExtraData(std::move(extra)),
+          Value(std::uint32_t(status) | (std::uint32_t(data1) << 8) | (std::uint32_t(data2) << 16)) {}
 
     std::uint8_t StatusByte() const { return std::uint8_t(Value & 0xFF); }
     // The message type: the status with its channel bits cleared for channel

@@ -1,5 +1,7 @@
 #include "music/midi/NotePairing.h"
 
+#include "music/midi/LargeLists.h"
+
 #include <array>
 #include <cstdint>
 
@@ -22,7 +24,7 @@ std::vector<NoteEvent> PairNotes(const std::vector<TimedMidiMessage>& messages, 
     std::int32_t freeList = None;
 
     std::vector<NoteEvent> notes;
-    notes.reserve(messages.size() / 2);
+    ReserveLarge(notes, messages.size() / 2);
     for (const TimedMidiMessage& m : messages) {
         const std::uint32_t v = m.Event.Value;
         const std::uint32_t type = v & 0xF0;

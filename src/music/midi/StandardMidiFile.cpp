@@ -1,5 +1,7 @@
 #include "music/midi/StandardMidiFile.h"
 
+#include "music/midi/LargeLists.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -99,13 +101,31 @@ public:
             track.Events.push_back(ev);
             pending = 0;
         }
-        track.Events.shrink_to_fit();
+        // The reserve was a bound; give back only a large excess (copying the
+        // list costs more than a little unused room).
+        if (track.Events.capacity() - track.Events.size() > track.Events.size() / 4) track.Events.shrink_to_fit();
         return track;
     }
 
 private:
     std::uint32_t ReadVarLen(const char* what) {
-        if (p_ < end_ && !(data_[p_] & 0x80)) return data_[p_++]; // the common one-byte case
+        // The common cases of one and two bytes here, the rest in a call.
+        if (end_ - p_ >= 2) {
+            const std::uint8_t b0 = data_[p_];
+            if (!(b0 & 0x80)) {
+                p_ += 1;
+                return b0;
+            }
+            const std::uint8_t b1 = data_[p_ + 1];
+            if (!(b1 & 0x80)) {
+                p_ += 2;
+                return (std::uint32_t(b0 & 0x7F) << 7) | b1;
+            }
+        }
+        return ReadLongVarLen(what);
+    }
+
+    std::uint32_t ReadLongVarLen(const char* what) {
         std::uint32_t value = 0;
         const std::size_t start = p_;
         for (int i = 0; i < 4; ++i) {
@@ -213,15 +233,14 @@ std::uint32_t TempoOf(const Track& track, const TrackEvent& e) {
     return tempo;
 }
 
-// Adds the track's tempo changes to out; returns the track's length in ticks.
-std::uint64_t CollectTempos(const Track& track, std::vector<TempoMap::Change>& out) {
+// Adds the track's tempo changes to out.
+void CollectTempos(const Track& track, std::vector<TempoMap::Change>& out) {
     std::uint64_t tick = 0;
     for (const TrackEvent& e : track.Events) {
         tick += e.Delta;
         if (e.Extra)
             if (const std::uint32_t tempo = TempoOf(track, e)) out.push_back({tick, tempo});
     }
-    return tick;
 }
 
 std::int32_t ClampDelta(std::uint64_t d) {
@@ -332,7 +351,7 @@ std::vector<TimedMidiMessage> PlayThrough(const MidiFile& file) {
     std::vector<TimedMidiMessage> out;
     std::size_t total = 0;
     for (const Track& t : file.Tracks) total += t.Events.size();
-    out.reserve(total);
+    ReserveLarge(out, total);
 
     auto emit = [&out](const Track& track, std::size_t i, std::size_t trackIndex, std::uint64_t delta, double us) {
         const TrackEvent& e = track.Events[i];
@@ -366,56 +385,61 @@ std::vector<TimedMidiMessage> PlayThrough(const MidiFile& file) {
     }
 
     std::vector<TempoMap::Change> changes;
-    std::uint64_t longest = 0;
-    for (const Track& t : file.Tracks) longest = std::max(longest, CollectTempos(t, changes));
+    for (const Track& t : file.Tracks) CollectTempos(t, changes);
     TempoMap map(file.Division, std::move(changes));
+    if (file.Tracks.empty()) return out;
 
-    // Merge by (tick, track): a min-heap of the tracks' next events, ordered
-    // by one key with the tick above the track index (the track count fits
-    // 16 bits). The track just played stays at the top and sinks only as far
-    // as needed.
-    struct Head {
-        std::uint64_t Tick;
-        std::uint32_t Track;
-        std::uint32_t Index;
-        std::uint64_t Key() const { return (Tick << 16) | Track; }
+    // Merge by (tick, track) in a tournament tree: each track is a leaf with
+    // the tick of its next event (a finished track never wins), each inner
+    // node keeps the loser of its match. After a track plays, only the
+    // matches on its way up to the root are played again, without branches
+    // that depend on the song.
+    const std::size_t tracks = file.Tracks.size();
+    std::size_t leaves = 1;
+    while (leaves < tracks) leaves *= 2;
+    constexpr std::uint64_t Finished = std::numeric_limits<std::uint64_t>::max();
+    std::vector<std::uint64_t> tick(leaves, Finished);
+    std::vector<std::size_t> index(leaves, 0);
+    for (std::size_t t = 0; t < tracks; ++t)
+        if (!file.Tracks[t].Events.empty()) tick[t] = file.Tracks[t].Events[0].Delta;
+    auto before = [&tick](std::uint32_t a, std::uint32_t b) {
+        return tick[a] < tick[b] || (tick[a] == tick[b] && a < b);
     };
-    // Songs whose ticks do not fit the key (only hand-made ones) compare
-    // tick and track one after the other.
-    const bool packed = longest < (std::uint64_t(1) << 47);
-    auto before = [packed](const Head& a, const Head& b) {
-        if (packed) return a.Key() < b.Key();
-        return a.Tick != b.Tick ? a.Tick < b.Tick : a.Track < b.Track;
-    };
-    std::vector<Head> heap;
-    for (std::size_t t = 0; t < file.Tracks.size(); ++t)
-        if (!file.Tracks[t].Events.empty()) heap.push_back({file.Tracks[t].Events[0].Delta, std::uint32_t(t), 0});
-    auto siftDown = [&heap, &before](std::size_t i) {
-        const std::size_t n = heap.size();
-        for (;;) {
-            std::size_t c = 2 * i + 1;
-            if (c >= n) return;
-            if (c + 1 < n && before(heap[c + 1], heap[c])) ++c;
-            if (!before(heap[c], heap[i])) return;
-            std::swap(heap[c], heap[i]);
-            i = c;
+    std::vector<std::uint32_t> loser(leaves);
+    {
+        std::vector<std::uint32_t> winner(2 * leaves);
+        for (std::size_t n = 0; n < leaves; ++n) winner[leaves + n] = std::uint32_t(n);
+        for (std::size_t n = leaves - 1; n >= 1; --n) {
+            const std::uint32_t a = winner[2 * n], b = winner[2 * n + 1];
+            const bool aWins = before(a, b);
+            winner[n] = aWins ? a : b;
+            loser[n] = aWins ? b : a;
         }
-    };
-    for (std::size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
+        loser[0] = winner[1];
+    }
     std::uint64_t previous = 0;
-    while (!heap.empty()) {
-        Head& top = heap.front();
-        const Track& track = file.Tracks[top.Track];
-        const std::uint64_t tick = top.Tick;
-        emit(track, top.Index, top.Track, tick - previous, map.Microseconds(tick));
-        previous = tick;
-        if (++top.Index < track.Events.size()) {
-            top.Tick += track.Events[top.Index].Delta;
-        } else {
-            heap.front() = heap.back();
-            heap.pop_back();
+    for (std::size_t left = total; left > 0; --left) {
+        std::uint32_t t = loser[0]; // the winner of the whole tree
+        const Track& track = file.Tracks[t];
+        const std::uint64_t now = tick[t];
+        emit(track, index[t], t, now - previous, map.Microseconds(now));
+        previous = now;
+        if (++index[t] < track.Events.size()) // a tick saturates below Finished
+            tick[t] = now + std::min<std::uint64_t>(track.Events[index[t]].Delta, Finished - 1 - now);
+        else
+            tick[t] = Finished;
+        // A tie goes to the left subtree (the lower tracks): the other track
+        // wins a tie only when t comes up from the right.
+        for (std::size_t c = leaves + t; c > 1; c /= 2) {
+            const std::uint32_t other = loser[c / 2];
+            const std::uint64_t a = tick[other], b = tick[t];
+            const std::uint32_t otherWins = std::uint32_t(a < b) | (std::uint32_t(a == b) & std::uint32_t(c & 1));
+            // Selects by mask: a branch here would be mispredicted half the time.
+            const std::uint32_t swap = (t ^ other) & (0u - otherWins);
+            loser[c / 2] = other ^ swap;
+            t ^= swap;
         }
-        siftDown(0);
+        loser[0] = t;
     }
     return out;
 }
