@@ -16,20 +16,12 @@ enum Attribute : GLuint { APosition = 0, ANormal = 1, ATexCoord = 2, AColor = 3 
 // Matrices are uploaded as stored (row by row) without transposing, so GLSL
 // sees the transpose and "M * v" equals our "v x M". The clip depth 0..1 of
 // our projections becomes OpenGL's -w..w in the vertex shader.
-const char* const BasicVertex = R"(
-in vec3 aPosition;
-in vec3 aNormal;
-in vec2 aTexCoord;
-in vec4 aColor;
-uniform mat4 uWorld;
-uniform mat4 uView;
-uniform mat4 uProjection;
-uniform mat3 uNormalMatrix;
+// The lighting of the basic effect, shared by its two stages: per vertex or
+// per pixel, the same three-light rig.
+const char* const BasicLighting = R"(
 uniform vec3 uEye;
 uniform bool uLighting;
 uniform bool uPerPixel;
-uniform bool uVertexColor;
-uniform bool uBottomUp;
 uniform vec3 uDiffuse;
 uniform vec3 uEmissive;
 uniform vec3 uSpecular;
@@ -39,6 +31,35 @@ uniform float uAlpha;
 uniform vec3 uLightDir[3];
 uniform vec3 uLightDiffuse[3];
 uniform vec3 uLightSpecular[3];
+
+// Ambient plus the diffuse light reaching a surface with normal n at pos;
+// the specular highlight goes to specular (before the material's colour).
+vec3 LightAt(vec3 n, vec3 pos, out vec3 specular) {
+    vec3 toEye = normalize(uEye - pos);
+    vec3 lit = uAmbient;
+    specular = vec3(0.0);
+    for (int i = 0; i < 3; ++i) {
+        vec3 l = -uLightDir[i];
+        float d = dot(n, l);
+        lit += uLightDiffuse[i] * max(d, 0.0);
+        vec3 h = normalize(toEye + l);
+        specular += uLightSpecular[i] * pow(max(dot(n, h), 0.0), uSpecularPower) * step(0.0, d);
+    }
+    return lit;
+}
+)";
+
+const char* const BasicVertex = R"(
+in vec3 aPosition;
+in vec3 aNormal;
+in vec2 aTexCoord;
+in vec4 aColor;
+uniform mat4 uWorld;
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform mat3 uNormalMatrix;
+uniform bool uVertexColor;
+uniform bool uBottomUp;
 out vec4 vDiffuse;
 out vec3 vSpecular;
 out vec2 vTexCoord;
@@ -60,15 +81,7 @@ void main() {
     vec3 diffuse = uDiffuse;
     vec3 specular = vec3(0.0);
     if (uLighting && !uPerPixel) {
-        vec3 toEye = normalize(uEye - world.xyz);
-        vec3 lit = uAmbient;
-        for (int i = 0; i < 3; ++i) {
-            vec3 l = -uLightDir[i];
-            float d = dot(n, l);
-            lit += uLightDiffuse[i] * max(d, 0.0);
-            vec3 h = normalize(toEye + l);
-            specular += uLightSpecular[i] * pow(max(dot(n, h), 0.0), uSpecularPower) * step(0.0, d);
-        }
+        vec3 lit = LightAt(n, world.xyz, specular);
         diffuse = uDiffuse * lit + uEmissive;
         specular *= uSpecular;
     } else if (!uLighting) {
@@ -88,35 +101,13 @@ in vec3 vNormal;
 in vec4 vColor;
 uniform sampler2D uTexture;
 uniform bool uTextureEnabled;
-uniform bool uLighting;
-uniform bool uPerPixel;
-uniform vec3 uEye;
-uniform vec3 uDiffuse;
-uniform vec3 uEmissive;
-uniform vec3 uSpecular;
-uniform float uSpecularPower;
-uniform vec3 uAmbient;
-uniform float uAlpha;
-uniform vec3 uLightDir[3];
-uniform vec3 uLightDiffuse[3];
-uniform vec3 uLightSpecular[3];
 out vec4 fragColor;
 
 void main() {
     vec4 color = vDiffuse;
     vec3 specular = vSpecular;
     if (uLighting && uPerPixel) {
-        vec3 n = normalize(vNormal);
-        vec3 toEye = normalize(uEye - vWorldPos);
-        vec3 lit = uAmbient;
-        specular = vec3(0.0);
-        for (int i = 0; i < 3; ++i) {
-            vec3 l = -uLightDir[i];
-            float d = dot(n, l);
-            lit += uLightDiffuse[i] * max(d, 0.0);
-            vec3 h = normalize(toEye + l);
-            specular += uLightSpecular[i] * pow(max(dot(n, h), 0.0), uSpecularPower) * step(0.0, d);
-        }
+        vec3 lit = LightAt(normalize(vNormal), vWorldPos, specular);
         specular *= uSpecular;
         color = vec4((uDiffuse * lit + uEmissive) * uAlpha, uAlpha) * vColor;
     }
@@ -252,6 +243,7 @@ struct GlBackend::Program {
 
 QByteArray GlBackend::ShaderSource(bool basic, bool vertex, bool gles) {
     QByteArray source = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    if (basic) source += BasicLighting;
     source += basic ? (vertex ? BasicVertex : BasicFragment) : (vertex ? AlphaTestVertex : AlphaTestFragment);
     return source;
 }
