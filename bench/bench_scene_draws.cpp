@@ -5,9 +5,9 @@
 // work is counted.
 
 #include "scene/PrimitiveMesh.h"
-#include "scene/framework/GraphicsConfig.h"
-#include "scene/framework/game/Game.h"
-#include "scene/framework/graphics/GlBackend.h"
+#include "framework/GraphicsConfig.h"
+#include "framework/game/Game.h"
+#include "framework/graphics/GlBackend.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>

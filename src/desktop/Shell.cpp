@@ -2,8 +2,8 @@
 
 #include "app/SharedApplication.h"
 #include "scene/DemoScene.h"
-#include "scene/framework/GraphicsConfig.h"
-#include "scene/framework/SceneHost.h"
+#include "framework/GraphicsConfig.h"
+#include "framework/SceneHost.h"
 #include "utilities/Log.h"
 
 #include <QQmlEngine>

@@ -3,7 +3,7 @@
 // dampers), kept in lists under a family name so any animation can change
 // them and the drawing reads them.
 
-#include "scene/framework/math/Math.h"
+#include "framework/math/Math.h"
 
 #include <map>
 #include <stdexcept>

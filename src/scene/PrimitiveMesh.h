@@ -3,7 +3,7 @@
 // collects its vertices and 16-bit indices and uploads them once, a cube, a
 // textured square with alpha test and an unlit square.
 
-#include "scene/framework/graphics/Effects.h"
+#include "framework/graphics/Effects.h"
 
 #include <memory>
 #include <vector>

@@ -2,8 +2,8 @@
 // Text overlay of the 3D view: measures and shows the frame rate and draws
 // text for its owner. Each text drawing is one complete sprite pass.
 
-#include "scene/framework/game/Game.h"
-#include "scene/framework/graphics/SpriteBatch.h"
+#include "framework/game/Game.h"
+#include "framework/graphics/SpriteBatch.h"
 
 #include <string_view>
 

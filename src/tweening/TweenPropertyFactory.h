@@ -1,7 +1,7 @@
 #pragma once
 // The ready-made interpolations of the seven value types the scene animates.
 
-#include "scene/framework/math/Math.h"
+#include "framework/math/Math.h"
 #include "tweening/KeyframeTrack.h"
 
 namespace Clavern::Tweening {

@@ -2,7 +2,7 @@
 // A clock that drives a set of tracks with one shared elapsed time in
 // milliseconds. It runs for a fixed duration, or until every track is done.
 
-#include "scene/framework/game/GameTime.h"
+#include "framework/game/GameTime.h"
 #include "tweening/ITweenTrack.h"
 #include "tweening/MemberTweens.h"
 #include "tweening/TweenPropertyFactory.h"

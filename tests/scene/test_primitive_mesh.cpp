@@ -2,7 +2,7 @@
 // recording backend.
 
 #include "scene/PrimitiveMesh.h"
-#include "scene/framework/RecordingDevice.h"
+#include "framework/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 

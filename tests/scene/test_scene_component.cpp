@@ -1,7 +1,7 @@
 // The overlay component: frame-rate sampling and its text passes.
 
 #include "scene/SceneComponent.h"
-#include "scene/framework/RecordingDevice.h"
+#include "framework/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 

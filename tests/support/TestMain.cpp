@@ -2,7 +2,7 @@
 // objects, timers and coroutines work. Programs that render set
 // CLAVERN_TEST_GL=1 to get the application's OpenGL configuration.
 
-#include "scene/framework/GraphicsConfig.h"
+#include "framework/GraphicsConfig.h"
 
 #include <QGuiApplication>
 #include <QStandardPaths>

@@ -4,9 +4,9 @@
 // indexed line list per flush. Bracket the shapes of a frame with Begin and
 // End. A shape that can never fit is left out.
 
-#include "scene/framework/graphics/Effects.h"
-#include "scene/framework/graphics/GraphicsDevice.h"
-#include "scene/framework/math/Math.h"
+#include "framework/graphics/Effects.h"
+#include "framework/graphics/GraphicsDevice.h"
+#include "framework/math/Math.h"
 #include "scene/geometry/OrientedBox.h"
 #include "scene/geometry/Triangle3.h"
 

@@ -5,7 +5,7 @@
 //
 // Comparisons follow one rule: touching counts as contained and as separated.
 
-#include "scene/framework/math/Math.h"
+#include "framework/math/Math.h"
 
 #include <array>
 #include <optional>

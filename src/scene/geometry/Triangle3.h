@@ -4,7 +4,7 @@
 // to ClassifyInCenteredBox, a separating-axis test against a box centred on
 // the origin, in which touching counts as separated.
 
-#include "scene/framework/math/Math.h"
+#include "framework/math/Math.h"
 #include "scene/geometry/OrientedBox.h"
 
 #include <optional>

@@ -5,7 +5,7 @@
 #include "app/ServiceRegistry.h"
 #include "app/SharedApplication.h"
 #include "desktop/Shell.h"
-#include "scene/framework/SceneHost.h"
+#include "framework/SceneHost.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/framework/math/Math.h"
+#include "framework/math/Math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "GeometryTestSupport.h"
-#include "scene/framework/graphics/RecordingBackend.h"
+#include "framework/graphics/RecordingBackend.h"
 #include "scene/geometry/LineBatch.h"
 
 #include <gtest/gtest.h>
