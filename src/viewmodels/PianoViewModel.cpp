@@ -576,7 +576,9 @@ Task<> PianoViewModel::ShowAlertAsync(const QString& titleKey, const QString& me
         qCWarning(lcUi).noquote() << "alert (no alert service):" << title << "-" << message;
         co_return;
     }
-    co_await alerts->ShowAlertAsync(title, message, dismiss);
+    // Tasks whose arguments own memory are named before they are awaited.
+    auto shown = alerts->ShowAlertAsync(title, message, dismiss);
+    co_await std::move(shown);
 }
 
 Task<> PianoViewModel::DelayAsync(std::chrono::milliseconds time) {
@@ -625,7 +627,8 @@ Task<> PianoViewModel::TogglePracticeAsync() {
                 if (!practice) throw std::runtime_error("score practice is not available");
                 SetIsLoading(true);
                 const SongPtr song = currentSong_;
-                co_await practice->LoadScoreAsync(song, 1);
+                auto load = practice->LoadScoreAsync(song, 1);
+                co_await std::move(load);
                 co_await practice->CallScoreScript(0);
                 co_await practice->RefreshExpectedKeysAsync();
                 loaded = true;
@@ -659,10 +662,8 @@ Task<> PianoViewModel::ToggleFavoriteAsync() {
             qCWarning(lcUi) << "favourites are not available";
             co_return;
         }
-        if (IsFavorite())
-            co_await songList->RemoveFavoriteAsync(song);
-        else
-            co_await songList->AddFavoriteAsync(song);
+        auto change = IsFavorite() ? songList->RemoveFavoriteAsync(song) : songList->AddFavoriteAsync(song);
+        co_await std::move(change);
         OnPropertyChanged(QStringLiteral("IsFavorite"));
     } catch (...) {
         qCWarning(lcUi) << "the favourite could not be changed:" << CurrentError();
@@ -691,7 +692,8 @@ Task<> PianoViewModel::ShareAsync() {
         const QByteArray bytes = stream->readAll();
         stream.reset();
 
-        const QString target = co_await dialog->ChooseSavePathAsync(name, ViewModelTexts::Get(ShareDialogTitle));
+        auto choose = dialog->ChooseSavePathAsync(name, ViewModelTexts::Get(ShareDialogTitle));
+        const QString target = co_await std::move(choose);
         if (target.isEmpty()) co_return;
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -730,7 +732,8 @@ Task<> PianoViewModel::SelectSongAsync(SongPtr song) {
             SetIsSongViewVisible(true);
             auto practice = ScorePractice();
             if (!practice) throw std::runtime_error("score practice is not available");
-            co_await practice->LoadScoreAsync(song, 1);
+            auto load = practice->LoadScoreAsync(song, 1);
+            co_await std::move(load);
         } else {
             SetIsPracticeMode(false);
             scene_->SetPlaybackActive(false);
@@ -740,7 +743,8 @@ Task<> PianoViewModel::SelectSongAsync(SongPtr song) {
                 if (song->TryOpenMidiStream(stream)) {
                     QByteArray bytes = stream->readAll();
                     stream.reset();
-                    accepted = co_await songPlayer_->LoadAsync(std::move(bytes));
+                    auto load = songPlayer_->LoadAsync(std::move(bytes));
+                    accepted = co_await std::move(load);
                 }
                 if (!accepted) throw std::runtime_error("the song player could not load the song");
                 SetIsTransportBarVisible(true);

@@ -21,7 +21,10 @@ Task<> AlertService::ShowAlertAsync(QString title, QString message, QString dism
     auto done = std::make_shared<bool>(false);
     const auto connection = connect(this, &AlertService::AlertDismissed, this, [done] { *done = true; });
     emit AlertRequested(title, message, dismiss);
-    if (!*done) co_await qCoro(this, &AlertService::AlertDismissed);
+    if (!*done) {
+        auto dismissed = qCoro(this, &AlertService::AlertDismissed);
+        co_await std::move(dismissed);
+    }
     disconnect(connection);
 }
 
