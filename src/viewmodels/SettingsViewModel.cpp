@@ -5,6 +5,8 @@
 #include "viewmodels/PianoViewModel.h"
 #include "viewmodels/ViewModelTexts.h"
 
+#include <QThread>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -66,7 +68,15 @@ SettingsViewModel::SettingsViewModel(std::shared_ptr<IAppSettings> settings,
 
 SettingsViewModel::~SettingsViewModel() = default;
 
-void SettingsViewModel::OnSettingsChanged(const QString& name) { OnPropertyChanged(name); }
+void SettingsViewModel::OnSettingsChanged(const QString& name) {
+    // Bindings are only told on the view model's own (GUI) thread; a change
+    // made elsewhere is announced there, in order, once the loop gets to it.
+    if (QThread::currentThread() == thread()) {
+        OnPropertyChanged(name);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, name] { OnPropertyChanged(name); }, Qt::QueuedConnection);
+}
 
 void SettingsViewModel::SetReverbLevel(const int& value) {
     if (settings_->ReverbLevel() == value) return;

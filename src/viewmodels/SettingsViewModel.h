@@ -107,7 +107,8 @@ public:
     Command* SelectReverbLevelCommand() const { return selectReverbLevelCommand_; }
     Command* SelectSettingsNumber2Command() const { return selectSettingsNumber2Command_; }
 
-    // The relay: announces the store's changed setting under its name.
+    // The relay: announces the store's changed setting under its name, at
+    // once on the GUI thread, posted there from any other thread.
     void OnSettingsChanged(const QString& name);
 
 signals:

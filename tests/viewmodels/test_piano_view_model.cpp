@@ -349,7 +349,9 @@ TEST_F(PianoViewModelTest, SelectingASongTakesOneOfItsPaths) {
         EXPECT_EQ(vm->IsTransportBarVisible(), c.transport < 0 ? transportBefore : c.transport == 1) << c.name;
         EXPECT_EQ(vm->IsSongViewVisible(), c.songView < 0 ? songViewBefore : c.songView == 1) << c.name;
         EXPECT_EQ(alerts->shown.size(), c.alert ? 1u : 0u) << c.name;
-        if (c.alert) EXPECT_EQ(alerts->shown[0], "ScoreAlertTitle|ScoreAlertMessage|ScoreAlertDismiss");
+        if (c.alert) {
+            EXPECT_EQ(alerts->shown[0], "ScoreAlertTitle|ScoreAlertMessage|ScoreAlertDismiss");
+        }
         EXPECT_EQ(practice->calls, c.scoreLoaded ? Calls{"LoadScoreAsync(Etude,1)"} : Calls{}) << c.name;
         EXPECT_EQ(player->loaded.size(), (c.midiFile && !c.scoreLoaded && !c.throwOnLoad) ? 1u : 0u) << c.name;
         EXPECT_EQ(player->stops, 1) << c.name;

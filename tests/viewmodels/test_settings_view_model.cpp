@@ -3,6 +3,10 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
 
 using namespace ClavernTest;
 using Names = std::vector<QString>;
@@ -102,4 +106,15 @@ TEST_F(SettingsViewModelTest, ListsAreAskedAfreshOnEveryRead) {
     ASSERT_EQ(names.size(), 2);
     names[0] = "changed";
     EXPECT_NE(settingsVm->SceneStyleNames()[0], "changed");
+}
+
+TEST_F(SettingsViewModelTest, AChangeMadeOnAnotherThreadIsAnnouncedOnTheGuiThread) {
+    std::vector<QThread*> threads;
+    auto sub = settingsVm->PropertyChanged.Subscribe([&](const QString& n) {
+        if (n == "SettingsText2") threads.push_back(QThread::currentThread());
+    });
+    std::thread worker([&] { settings->SetSettingsText2("Elsewhere"); });
+    worker.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !threads.empty(); }, 5000));
+    EXPECT_EQ(threads, std::vector<QThread*>{QThread::currentThread()});
 }
