@@ -62,6 +62,13 @@ const Table& Neutral() {
         {u"ScoreAlertMessage"_s, u"This song could not be loaded."_s},
         {u"ScoreAlertDismiss"_s, u"OK"_s},
         {u"ImportSong"_s, u"Import Song"_s},
+        // Texts of the view models beyond the 47 keys.
+        {u"PracticeAlertTitle"_s, u"Practice not available"_s},
+        {u"PracticeAlertMessage"_s, u"The score of this song could not be loaded."_s},
+        {u"PracticeAlertDismiss"_s, u"OK"_s},
+        {u"ShareDialogTitle"_s, u"Save a Copy of the Song"_s},
+        {u"SceneStyleName0"_s, u"Concert Hall"_s},
+        {u"SceneStyleName1"_s, u"Night Studio"_s},
     };
     return table;
 }
@@ -114,6 +121,12 @@ const Table& German() {
         {u"ScoreAlertMessage"_s, u"Dieses Lied konnte nicht geladen werden."_s},
         {u"ScoreAlertDismiss"_s, u"OK"_s},
         {u"ImportSong"_s, u"Lied importieren"_s},
+        {u"PracticeAlertTitle"_s, u"Üben nicht möglich"_s},
+        {u"PracticeAlertMessage"_s, u"Die Noten dieses Liedes konnten nicht geladen werden."_s},
+        {u"PracticeAlertDismiss"_s, u"OK"_s},
+        {u"ShareDialogTitle"_s, u"Eine Kopie des Liedes speichern"_s},
+        {u"SceneStyleName0"_s, u"Konzertsaal"_s},
+        {u"SceneStyleName1"_s, u"Nachtstudio"_s},
     };
     return table;
 }

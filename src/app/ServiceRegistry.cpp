@@ -1,5 +1,6 @@
 #include "app/ServiceRegistry.h"
 
+#include "app/LocalizedStrings.h"
 #include "models/AppSettings.h"
 #include "models/IMidiDeviceService.h"
 #include "models/IMidiOutput.h"
@@ -7,6 +8,10 @@
 #include "music/KeyboardMidiRecorder.h"
 #include "music/MidiSongPlayer.h"
 #include "utilities/FactoryRegistry.h"
+#include "viewmodels/PianoViewModel.h"
+#include "viewmodels/PlatformServices.h"
+#include "viewmodels/SettingsViewModel.h"
+#include "viewmodels/ViewModelTexts.h"
 
 #include <memory>
 #include <mutex>
@@ -40,6 +45,17 @@ void ServiceRegistry::Initialize() {
         [](ServiceContainer& c) { return std::make_shared<MidiSongPlayer>(c.Resolve<IMidiOutput>()); });
     container->RegisterSingleton<IKeyboardRecorder>(
         [](ServiceContainer&) { return std::make_shared<KeyboardMidiRecorder>(); });
+
+    // View models, one instance each; the alert service the main page shows.
+    container->RegisterSingleton<IAlertService>([](ServiceContainer&) { return std::make_shared<AlertService>(); });
+    container->RegisterSingleton<PianoViewModel>([](ServiceContainer& c) {
+        return std::make_shared<PianoViewModel>(c.Resolve<IPianoScene>(), c.Resolve<IMidiSongPlayer>(),
+                                                c.Resolve<IMidiDeviceService>());
+    });
+    container->RegisterSingleton<SettingsViewModel>([](ServiceContainer& c) {
+        return std::make_shared<SettingsViewModel>(c.Resolve<IAppSettings>(), c.Resolve<IMidiDeviceService>());
+    });
+    ViewModelTexts::SetLookup([](const QString& key) { return LocalizedStrings::Get(key); });
 
     {
         std::lock_guard lock(holderMutex);

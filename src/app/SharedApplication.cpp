@@ -1,6 +1,7 @@
 #include "app/SharedApplication.h"
 
 #include "app/LocalizedStrings.h"
+#include "app/ViewModelLocator.h"
 #include "controls/Controls.h"
 #include "utilities/Log.h"
 #include "views/Views.h"
@@ -45,9 +46,6 @@ void SharedApplication::InitializeComponent() {
     Controls::RegisterQmlTypes();
 }
 
-bool SharedApplication::OpenExternalFile(const QString& path) {
-    qCWarning(lcApp) << "opening files is not available yet:" << path;
-    return false;
-}
+bool SharedApplication::OpenExternalFile(const QString& path) { return ViewModelLocator::Piano()->OpenFile(path); }
 
 } // namespace Clavern

@@ -27,7 +27,7 @@ public:
     QQuickItem* MainPage() const { return mainPage_; }
 
     // Opens a file that was handed over to the application as the current
-    // song; false when it could not be opened.
+    // song (PianoViewModel::OpenFile, which always answers true).
     bool OpenExternalFile(const QString& path);
 
 private:

@@ -3,6 +3,8 @@
 // service locator on every call (nothing is cached here).
 
 #include "utilities/ServiceContainer.h"
+#include "viewmodels/PianoViewModel.h"
+#include "viewmodels/SettingsViewModel.h"
 
 #include <memory>
 
@@ -14,6 +16,9 @@ public:
     static std::shared_ptr<ViewModel> Get() {
         return ServiceLocator::Resolve<ViewModel>();
     }
+
+    static std::shared_ptr<PianoViewModel> Piano() { return Get<PianoViewModel>(); }
+    static std::shared_ptr<SettingsViewModel> Settings() { return Get<SettingsViewModel>(); }
 };
 
 } // namespace Clavern
