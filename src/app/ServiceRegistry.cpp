@@ -7,6 +7,8 @@
 #include "music/KeyboardMidiRecorder.h"
 #include "music/MidiSongPlayer.h"
 #include "utilities/FactoryRegistry.h"
+#include "viewmodels/FileDialogPicker.h"
+#include "viewmodels/SongListViewModel.h"
 
 #include <memory>
 #include <mutex>
@@ -40,6 +42,12 @@ void ServiceRegistry::Initialize() {
         [](ServiceContainer& c) { return std::make_shared<MidiSongPlayer>(c.Resolve<IMidiOutput>()); });
     container->RegisterSingleton<IKeyboardRecorder>(
         [](ServiceContainer&) { return std::make_shared<KeyboardMidiRecorder>(); });
+
+    // The song library and the file dialog its import asks (served by the page).
+    container->RegisterSingleton<IDocumentPicker>(
+        [](ServiceContainer&) { return std::make_shared<FileDialogPicker>(); });
+    container->RegisterSingleton<SongListViewModel>(
+        [](ServiceContainer& c) { return std::make_shared<SongListViewModel>(c.Resolve<IDocumentPicker>()); });
 
     {
         std::lock_guard lock(holderMutex);

@@ -3,6 +3,7 @@
 // service locator on every call (nothing is cached here).
 
 #include "utilities/ServiceContainer.h"
+#include "viewmodels/SongListViewModel.h"
 
 #include <memory>
 
@@ -14,6 +15,8 @@ public:
     static std::shared_ptr<ViewModel> Get() {
         return ServiceLocator::Resolve<ViewModel>();
     }
+
+    static std::shared_ptr<SongListViewModel> SongList() { return Get<SongListViewModel>(); }
 };
 
 } // namespace Clavern
