@@ -53,6 +53,7 @@ struct SongListViewModel::Loaded {
     std::vector<FourRefRecord> Imported;
     std::vector<SongPtr> Favorites;
     std::vector<SongPtr> Recent;
+    std::vector<BookPtr> MadeUpBooks;
 };
 
 QString SongListViewModel::DefaultBookKey() { return QString::fromLatin1(AppSettings::DefaultBookKey); }
@@ -105,11 +106,13 @@ Task<> SongListViewModel::LoadAsync() {
         } catch (const std::exception& e) {
             qCWarning(lcLibrary) << "the recent songs cannot be read:" << e.what();
         }
+        data.MadeUpBooks = MakeBooks(data.Imported);
         return data;
     };
     Loaded data = co_await RunOnWorker(std::move(load));
     if (!self) {
         Release(data.Catalog);
+        Release(data.MadeUpBooks);
         co_return;
     }
     Apply(std::move(data));
@@ -125,7 +128,7 @@ void SongListViewModel::Apply(Loaded&& data) {
     OnPropertyChanged(QStringLiteral("FavoriteSongs"));
     recent_->Reset(std::move(data.Recent));
     OnPropertyChanged(QStringLiteral("RecentSongs"));
-    RebuildAllBooks();
+    RebuildAllBooks(std::move(data.MadeUpBooks));
     loaded_ = true;
     OnPropertyChanged(QStringLiteral("IsLoaded"));
 }
@@ -137,15 +140,12 @@ Task<> SongListViewModel::LoadedAsync() {
 
 // ---- books ----
 
-void SongListViewModel::RebuildAllBooks() {
-    std::vector<BookPtr> result = catalog_->Items();
-    SortByTitle(result);
-    Release(madeUpBooks_);
-
+std::vector<BookPtr> SongListViewModel::MakeBooks(const std::vector<FourRefRecord>& imported) {
     // One book per book key (trimmed, compared without case), in order of
     // first appearance, its songs in import order.
+    std::vector<BookPtr> books;
     QHash<QString, std::size_t> groupOf;
-    for (const FourRefRecord& record : imported_->Items()) {
+    for (const FourRefRecord& record : imported) {
         const QString key = record.BookKey().trimmed();
         const QString folded = key.toLower();
         auto it = groupOf.constFind(folded);
@@ -153,20 +153,27 @@ void SongListViewModel::RebuildAllBooks() {
         if (it == groupOf.constEnd()) {
             book = std::make_shared<SongBook>();
             book->Key = key;
-            groupOf.insert(folded, madeUpBooks_.size());
-            madeUpBooks_.push_back(book);
+            groupOf.insert(folded, books.size());
+            books.push_back(book);
         } else {
-            book = madeUpBooks_[*it];
+            book = books[*it];
         }
         if (book->Title.isEmpty()) book->Title = record.BookTitle();
         auto song = SongFromRecord(record);
         song->SetOwner(book);
         book->Songs.push_back(std::move(song));
     }
-    for (const BookPtr& book : madeUpBooks_) {
+    for (const BookPtr& book : books) {
         if (book->Title.isEmpty()) book->Title = DefaultBookTitle;
     }
-    std::vector<BookPtr> madeUp = madeUpBooks_;
+    return books;
+}
+
+void SongListViewModel::RebuildAllBooks(std::vector<BookPtr> madeUp) {
+    std::vector<BookPtr> result = catalog_->Items();
+    SortByTitle(result);
+    Release(madeUpBooks_);
+    madeUpBooks_ = madeUp;
     SortByTitle(madeUp);
     for (const BookPtr& book : madeUp) {
         const QString key = book->Key.toLower();
@@ -295,7 +302,7 @@ Task<> SongListViewModel::AddImportedSongAsync(QString fileName, QString title, 
     FourRefRecord record(fileName, title, bookKey, bookTitle);
     record.SetId(QUuid::createUuid().toString(QUuid::WithoutBraces));
     imported_->Append(std::move(record));
-    RebuildAllBooks();
+    RebuildAllBooks(MakeBooks(imported_->Items()));
     co_await SaveImportedAsync();
 }
 

@@ -121,7 +121,9 @@ private:
     struct Loaded;
     Task<> LoadAsync();
     void Apply(Loaded&& data);
-    void RebuildAllBooks();
+    // The books made up from imported songs, one per book key.
+    static std::vector<BookPtr> MakeBooks(const std::vector<FourRefRecord>& imported);
+    void RebuildAllBooks(std::vector<BookPtr> madeUp);
     void OpenBook(const QVariant& parameter);
 
     QVariant SelectedBookValue() const;

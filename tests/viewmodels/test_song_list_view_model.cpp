@@ -13,7 +13,7 @@ namespace {
 
 ByteVec Meta(std::uint8_t type, const QByteArray& text) {
     ByteVec e{0x00, 0xFF, type, std::uint8_t(text.size())};
-    e.insert(e.end(), text.begin(), text.end());
+    for (char c : text) e.push_back(std::uint8_t(c));
     return e;
 }
 
