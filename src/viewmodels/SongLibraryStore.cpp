@@ -132,20 +132,27 @@ std::shared_ptr<SongFileItem> SongFromRecord(const FourRefRecord& record) {
 }
 
 SongPool::SongPool(const std::vector<FourRefRecord>& imported, const std::vector<std::shared_ptr<SongBook>>& catalog) {
-    byId_.reserve(qsizetype(imported.size()));
+    imported_.reserve(qsizetype(imported.size()));
     for (const FourRefRecord& r : imported) {
-        if (!byId_.contains(r.Id())) byId_.insert(r.Id(), SongFromRecord(r));
+        if (!imported_.contains(r.Id())) imported_.insert(r.Id(), &r);
     }
     for (const auto& book : catalog) {
         for (const auto& song : book->Songs) {
-            if (!byId_.contains(song->Id())) byId_.insert(song->Id(), song);
+            if (!catalog_.contains(song->Id())) catalog_.insert(song->Id(), song);
         }
     }
 }
 
-std::shared_ptr<SongFileItem> SongPool::Find(const QString& id) const { return byId_.value(id); }
+std::shared_ptr<SongFileItem> SongPool::Find(const QString& id) {
+    if (const FourRefRecord* record = imported_.value(id)) {
+        auto& song = made_[id];
+        if (!song) song = SongFromRecord(*record);
+        return song;
+    }
+    return catalog_.value(id);
+}
 
-std::vector<std::shared_ptr<SongFileItem>> SongPool::Resolve(const QStringList& ids) const {
+std::vector<std::shared_ptr<SongFileItem>> SongPool::Resolve(const QStringList& ids) {
     std::vector<std::shared_ptr<SongFileItem>> songs;
     songs.reserve(std::size_t(ids.size()));
     for (const QString& id : ids) {
@@ -161,7 +168,10 @@ SongLibraryStore::SongLibraryStore(SongLibraryPlaces places) : places_(std::move
 QString SongLibraryStore::ReadResourceText(const QString& name) const {
     QFile file(places_.ResourceRoot + name);
     if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("resource %1 is missing").arg(file.fileName()));
-    return QString::fromUtf8(file.readAll());
+    // The encoding from a byte-order mark, UTF-8 otherwise; the mark is dropped.
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    return decoder.decode(bytes);
 }
 
 std::vector<std::shared_ptr<SongBook>> SongLibraryStore::LoadCatalog() const {
@@ -230,7 +240,7 @@ std::vector<FourRefRecord> SongLibraryStore::LoadImported() const {
     return records;
 }
 
-std::vector<std::shared_ptr<SongFileItem>> SongLibraryStore::LoadIds(const QString& fileName, const SongPool& pool,
+std::vector<std::shared_ptr<SongFileItem>> SongLibraryStore::LoadIds(const QString& fileName, SongPool& pool,
                                                                      const QString& fallbackResource) {
     auto array = ReadDataArray(fileName);
     if (!array) {
@@ -249,11 +259,11 @@ std::vector<std::shared_ptr<SongFileItem>> SongLibraryStore::LoadIds(const QStri
     return pool.Resolve(ids);
 }
 
-std::vector<std::shared_ptr<SongFileItem>> SongLibraryStore::LoadFavorites(const SongPool& pool) {
+std::vector<std::shared_ptr<SongFileItem>> SongLibraryStore::LoadFavorites(SongPool& pool) {
     return LoadIds(FavoritesFileName, pool, DefaultFavoritesResource);
 }
 
-std::vector<std::shared_ptr<SongFileItem>> SongLibraryStore::LoadRecent(const SongPool& pool) {
+std::vector<std::shared_ptr<SongFileItem>> SongLibraryStore::LoadRecent(SongPool& pool) {
     return LoadIds(RecentFileName, pool, {});
 }
 

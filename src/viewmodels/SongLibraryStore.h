@@ -51,15 +51,20 @@ public:
 };
 
 // Songs that identifiers resolve against: imported songs first, then the
-// catalog's songs book by book; the first song of an identifier wins.
+// catalog's songs book by book; the first song of an identifier wins. An
+// imported song's object is made when it is first found, once, so lists that
+// hold the same song share it.
 class SongPool {
 public:
+    // Refers to both lists; they must outlive the pool.
     SongPool(const std::vector<FourRefRecord>& imported, const std::vector<std::shared_ptr<SongBook>>& catalog);
-    std::shared_ptr<SongFileItem> Find(const QString& id) const;
-    std::vector<std::shared_ptr<SongFileItem>> Resolve(const QStringList& ids) const;
+    std::shared_ptr<SongFileItem> Find(const QString& id);
+    std::vector<std::shared_ptr<SongFileItem>> Resolve(const QStringList& ids);
 
 private:
-    QHash<QString, std::shared_ptr<SongFileItem>> byId_;
+    QHash<QString, const FourRefRecord*> imported_;
+    QHash<QString, std::shared_ptr<SongFileItem>> made_;
+    QHash<QString, std::shared_ptr<SongFileItem>> catalog_;
 };
 
 class SongLibraryStore {
@@ -83,8 +88,8 @@ public:
     std::vector<std::shared_ptr<SongBook>> LoadCatalog() const;
     std::vector<FourRefRecord> LoadImported() const;
     // The favourites file, created from the default favourites on first use.
-    std::vector<std::shared_ptr<SongFileItem>> LoadFavorites(const SongPool& pool);
-    std::vector<std::shared_ptr<SongFileItem>> LoadRecent(const SongPool& pool);
+    std::vector<std::shared_ptr<SongFileItem>> LoadFavorites(SongPool& pool);
+    std::vector<std::shared_ptr<SongFileItem>> LoadRecent(SongPool& pool);
 
     // Taken on the GUI thread together with the snapshot it orders.
     std::uint64_t Ticket() { return ++tickets_; }
@@ -112,7 +117,7 @@ private:
     // The JSON array in a data file: nullopt when there is no file; an empty
     // array when it is empty or damaged (then set aside).
     std::optional<QJsonArray> ReadDataArray(const QString& fileName) const;
-    std::vector<std::shared_ptr<SongFileItem>> LoadIds(const QString& fileName, const SongPool& pool,
+    std::vector<std::shared_ptr<SongFileItem>> LoadIds(const QString& fileName, SongPool& pool,
                                                        const QString& fallbackResource);
     void WriteFile(const QString& path, const QByteArray& bytes);
 

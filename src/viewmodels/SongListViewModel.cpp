@@ -95,7 +95,7 @@ Task<> SongListViewModel::LoadAsync() {
             qCCritical(lcLibrary) << "the song catalog cannot be read:" << e.what();
         }
         data.Imported = store->LoadImported();
-        const SongPool pool(data.Imported, data.Catalog);
+        SongPool pool(data.Imported, data.Catalog);
         try {
             data.Favorites = store->LoadFavorites(pool);
         } catch (const std::exception& e) {

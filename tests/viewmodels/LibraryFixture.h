@@ -89,7 +89,8 @@ protected:
                           .toJson());
         WriteResource("books/folk.json", R"({"Key": "Folk", "Title": "Folk Songs", "BaseFolder": "Books/Folk",
             "Songs": [{"Id": "lullaby", "Title": "Lullaby", "MidiFileName": "lullaby.mid"}]})");
-        WriteResource("favorites.json", R"(["prelude", "no-such-song", "lullaby"])");
+        // With a byte-order mark, which the reader drops.
+        WriteResource("favorites.json", "\xEF\xBB\xBF" R"(["prelude", "no-such-song", "lullaby"])");
         picker_ = std::make_shared<FakePicker>();
     }
 
