@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
@@ -115,6 +116,9 @@ QString SongLibraryPlaces::DataFile(const QString& name) const { return QDir(Dat
 
 std::shared_ptr<SongFileItem> NewSong() {
     auto song = std::make_shared<SongFileItem>();
+    // The shared pointer owns it: QML must never collect it, also when a
+    // method call (a model's data()) handed it to a script.
+    QJSEngine::setObjectOwnership(song.get(), QJSEngine::CppOwnership);
     if (auto* app = QCoreApplication::instance(); app && song->thread() != app->thread()) {
         song->moveToThread(app->thread());
     }

@@ -6,6 +6,7 @@
 #include "utilities/MessageCenter.h"
 
 #include <QHash>
+#include <QJSEngine>
 #include <QPointer>
 #include <QUuid>
 #include <qcoro/qcorosignal.h>
@@ -71,6 +72,8 @@ SongListViewModel::SongListViewModel(std::shared_ptr<IDocumentPicker> picker, So
       imported_(new ImportListModel(this)), catalog_(new BookListModel(this)), favorites_(new SongListModel(this)),
       allBooks_(new BookListModel(this)) {
     if (!picker_) throw std::invalid_argument("SongListViewModel needs a document picker");
+    // Owned by the service container, never by a script that was handed it.
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     FireAndForget(LoadAsync(), "loading the song library");
     openBookCommand_ = new Command([this](const QVariant& p) { OpenBook(p); }, {}, this);
     importSongCommand_ = Command::Plain([this] { FireAndForget(ImportSongAsync(), "importing a song"); }, {}, this);
