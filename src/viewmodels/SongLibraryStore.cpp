@@ -196,8 +196,8 @@ std::optional<QJsonArray> SongLibraryStore::ReadDataArray(const QString& fileNam
     QFile file(path);
     if (!file.exists()) return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable is not damaged: leave it alone, start without it.
-        qCWarning(lcLibrary).noquote() << "cannot read" << path << ":" << file.errorString();
+        // Out of the way too, or the next save would replace what it holds.
+        SetAside(path, QStringLiteral("cannot be read (%1)").arg(file.errorString()), false);
         return QJsonArray();
     }
     const QByteArray bytes = file.readAll();
