@@ -421,3 +421,25 @@ TEST(BindableListItem, HoldsTheDialogTextsAndRunsItsActionsEachTime) {
     EXPECT_EQ(primary, 2);
     EXPECT_EQ(secondary, 2);
 }
+
+// The catalog built into the application, read the way the library reads it.
+TEST_F(LibraryTest, TheBuiltInCatalogLoadsAndItsDefaultFavouritesResolve) {
+    if (!QFile::exists(":/catalog/index.json")) GTEST_SKIP() << "this build has no built-in catalog";
+    places_.ResourceRoot = SongLibraryPlaces().ResourceRoot;
+    auto vm = Open();
+    ASSERT_GT(vm->CatalogBooks()->Count(), 0);
+    for (const auto& book : vm->CatalogBooks()->Items()) {
+        EXPECT_FALSE(book->Key.isEmpty());
+        for (const auto& song : book->Songs) {
+            EXPECT_EQ(song->Owner(), book);
+            EXPECT_FALSE(song->Id().isEmpty());
+            EXPECT_NE(song->OpenMidiStream(), nullptr) << song->MidiPath().toStdString();
+            if (song->HasScore()) {
+                EXPECT_NE(song->OpenScoreStream(), nullptr) << song->ScorePath().toStdString();
+            }
+        }
+    }
+    SongLibraryStore store(places_);
+    const auto defaults = QJsonDocument::fromJson(store.ReadResourceText("favorites.json").toUtf8()).array();
+    EXPECT_EQ(vm->FavoriteSongs()->Count(), defaults.size()) << "every default favourite is a catalog song";
+}
