@@ -5,8 +5,9 @@
 // longest stretch the GUI thread could not run its event loop (measured by a
 // zero-interval timer whose largest gap between two ticks is the block).
 //
-// Reference, in the same run: the same four loads done on the GUI thread
-// while it waits, as a constructor that blocks would do them.
+// Reference, in the same run: the same four loads and the books made up from
+// the imports, done on the GUI thread while it waits, as a constructor that
+// blocks would do them.
 
 #include "viewmodels/SongListViewModel.h"
 
@@ -117,12 +118,16 @@ int Child(bool blocking, const QString& root, int argc, char** argv) {
             SongPool pool(imported, catalog);
             auto favorites = store.LoadFavorites(pool);
             auto recent = store.LoadRecent(pool);
+            auto madeUp = SongListViewModel::MakeBooks(imported);
             SongListModel favoriteList, recentList;
+            BookListModel books;
             favoriteList.Reset(favorites);
             recentList.Reset(recent);
+            books.Reset(madeUp);
             ready = clock.nsecsElapsed() - start;
             lists = QString("%1/%2/%3").arg(imported.size()).arg(favoriteList.Count()).arg(recentList.Count());
             for (auto& book : catalog) book->Songs.clear();
+            for (auto& book : madeUp) book->Songs.clear();
         } else {
             library = std::make_shared<SongListViewModel>(std::make_shared<NoPicker>(), places);
             QObject::connect(library.get(), &SongListViewModel::IsLoadedChanged, [&, start] {
@@ -135,7 +140,17 @@ int Child(bool blocking, const QString& root, int argc, char** argv) {
         }
     });
     clock.start();
-    probe.start();
+    // Without the probe (to see what it costs): quit as soon as the lists are ready.
+    const bool probing = qEnvironmentVariableIsEmpty("CLAVERN_BENCH_NO_PROBE");
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (ready >= 0) app.quit();
+    });
+    if (probing) {
+        probe.start();
+    } else {
+        done.start(1);
+    }
     app.exec();
     std::printf("%lld %lld %s\n", static_cast<long long>(ready), static_cast<long long>(longest),
                 lists.toUtf8().constData());
@@ -159,8 +174,13 @@ QTemporaryDir& Library() {
     return dir;
 }
 
+// Arg 0: time to ready, nothing else running on the GUI thread. Arg 1: the
+// GUI thread's longest block, found by the probe (whose spinning slows the
+// worker on a loaded machine, so its ready time is not the one to read).
 void RunChildren(benchmark::State& state, const char* mode) {
-    const std::string command = SelfPath() + " --child=" + mode + " " + Library().path().toStdString();
+    const bool probe = state.range(0) != 0;
+    const std::string command = std::string(probe ? "" : "CLAVERN_BENCH_NO_PROBE=1 ") + SelfPath() + " --child=" +
+                                mode + " " + Library().path().toStdString();
     double worstBlock = 0, blockSum = 0;
     std::string lists;
     for (auto _ : state) {
@@ -178,8 +198,11 @@ void RunChildren(benchmark::State& state, const char* mode) {
         blockSum += double(block) / 1e6;
         worstBlock = std::max(worstBlock, double(block) / 1e6);
     }
-    state.counters["gui_block_ms"] = benchmark::Counter(blockSum / double(std::max<benchmark::IterationCount>(state.iterations(), 1)));
-    state.counters["worst_block_ms"] = worstBlock;
+    if (probe) {
+        state.counters["gui_block_ms"] =
+            benchmark::Counter(blockSum / double(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+        state.counters["worst_block_ms"] = worstBlock;
+    }
     state.SetLabel("imported/favourites/recent " + lists);
 }
 
@@ -188,8 +211,13 @@ void BM_LibraryLoadBlockingReference(benchmark::State& state) { RunChildren(stat
 
 } // namespace
 
-BENCHMARK(BM_LibraryLoadOnWorkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_LibraryLoadBlockingReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LibraryLoadOnWorkers)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LibraryLoadBlockingReference)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strncmp(argv[1], "--child=", 8) == 0) {

@@ -104,6 +104,9 @@ public:
     Task<> ImportSongAsync();
     // (title, book key, book title) proposed for a picked file.
     static Task<ImportDialogResult> ReadMidiInfoAsync(std::optional<PickedFile> file);
+    // The books made up from imported songs, one per book key (trimmed,
+    // compared without case), titled by their first record with a book title.
+    static std::vector<BookPtr> MakeBooks(const std::vector<FourRefRecord>& imported);
     // The dialog's answer: copies the file into the import folder and records it.
     Task<> OnImportDialogClosedAsync(PickedFile file, std::optional<ImportDialogResult> result);
 
@@ -121,8 +124,6 @@ private:
     struct Loaded;
     Task<> LoadAsync();
     void Apply(Loaded&& data);
-    // The books made up from imported songs, one per book key.
-    static std::vector<BookPtr> MakeBooks(const std::vector<FourRefRecord>& imported);
     void RebuildAllBooks(std::vector<BookPtr> madeUp);
     void OpenBook(const QVariant& parameter);
 
