@@ -133,9 +133,9 @@ int Child(bool blocking, const QString& root, int argc, char** argv) {
             QObject::connect(library.get(), &SongListViewModel::IsLoadedChanged, [&, start] {
                 ready = clock.nsecsElapsed() - start;
                 lists = QString("%1/%2/%3")
-                            .arg(library->ImportedSongs()->Count())
-                            .arg(library->FavoriteSongs()->Count())
-                            .arg(library->RecentSongs()->Count());
+                            .arg(library->ImportedSongsModel()->Count())
+                            .arg(library->FavoriteSongsModel()->Count())
+                            .arg(library->RecentSongsModel()->Count());
             });
         }
     });

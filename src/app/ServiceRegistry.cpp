@@ -48,6 +48,8 @@ void ServiceRegistry::Initialize() {
         [](ServiceContainer&) { return std::make_shared<FileDialogPicker>(); });
     container->RegisterSingleton<SongListViewModel>(
         [](ServiceContainer& c) { return std::make_shared<SongListViewModel>(c.Resolve<IDocumentPicker>()); });
+    container->RegisterSingleton<ISongListModel>(
+        [](ServiceContainer& c) { return c.Resolve<SongListViewModel>(); });
 
     {
         std::lock_guard lock(holderMutex);

@@ -6,6 +6,7 @@
 #include "models/FourRefRecord.h"
 #include "models/SongBook.h"
 #include "models/SongFileItem.h"
+#include "viewmodels/ISongListModel.h"
 
 #include <QAbstractListModel>
 
@@ -16,7 +17,6 @@ Q_DECLARE_METATYPE(std::shared_ptr<Clavern::SongBook>)
 
 namespace Clavern {
 
-using SongPtr = std::shared_ptr<SongFileItem>;
 using BookPtr = std::shared_ptr<SongBook>;
 
 // Songs: the roles are the song object itself and the texts a cell shows.

@@ -197,7 +197,7 @@ void SongListViewModel::OpenBook(const QVariant& parameter) {
 void SongListViewModel::SetSelectedBook(std::shared_ptr<SongBook> book) {
     selectedBook_ = std::move(book);
     OnPropertyChanged(QStringLiteral("SelectedBook"));
-    MessageCenter::Default().Send(SongListNotifyMessage, this);
+    MessageCenter::Default().Send(SongListNotifyMessage{this});
     BookSelected.Raise(this);
 }
 
@@ -215,7 +215,7 @@ void SongListViewModel::SetSelectedSong(std::shared_ptr<SongFileItem> song) {
     OnPropertyChanged(QStringLiteral("SelectedSong"));
     if (!song) return;
     FireAndForget(AddRecentAsync(song), "saving the recent songs");
-    MessageCenter::Default().Send<std::shared_ptr<SongFileItem>>(SongSelectedMessage, this, song);
+    MessageCenter::Default().Send(SongSelectedMessage{this, song});
 }
 
 void SongListViewModel::SetSelectedSongObject(SongFileItem* song) {

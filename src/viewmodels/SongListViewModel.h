@@ -17,6 +17,7 @@
 #include "utilities/Event.h"
 #include "viewmodels/BaseViewModel.h"
 #include "viewmodels/DialogRequestMessage.h"
+#include "viewmodels/ISongListModel.h"
 #include "viewmodels/LibraryListModels.h"
 #include "viewmodels/SongLibraryStore.h"
 
@@ -30,13 +31,18 @@
 
 namespace Clavern {
 
-class SongListViewModel : public BaseViewModel {
+// Sent through the message centre every time a book is opened.
+struct SongListNotifyMessage {
+    const void* Sender = nullptr;
+};
+
+class SongListViewModel : public BaseViewModel, public ISongListModel {
     Q_OBJECT
-    Q_PROPERTY(Clavern::SongListModel* RecentSongs READ RecentSongs NOTIFY RecentSongsChanged)
-    Q_PROPERTY(Clavern::ImportListModel* ImportedSongs READ ImportedSongs NOTIFY ImportedSongsChanged)
-    Q_PROPERTY(Clavern::BookListModel* CatalogBooks READ CatalogBooks NOTIFY CatalogBooksChanged)
-    Q_PROPERTY(Clavern::SongListModel* FavoriteSongs READ FavoriteSongs NOTIFY FavoriteSongsChanged)
-    Q_PROPERTY(Clavern::BookListModel* AllBooks READ AllBooks NOTIFY AllBooksChanged)
+    Q_PROPERTY(Clavern::SongListModel* RecentSongs READ RecentSongsModel NOTIFY RecentSongsChanged)
+    Q_PROPERTY(Clavern::ImportListModel* ImportedSongs READ ImportedSongsModel NOTIFY ImportedSongsChanged)
+    Q_PROPERTY(Clavern::BookListModel* CatalogBooks READ CatalogBooksModel NOTIFY CatalogBooksChanged)
+    Q_PROPERTY(Clavern::SongListModel* FavoriteSongs READ FavoriteSongsModel NOTIFY FavoriteSongsChanged)
+    Q_PROPERTY(Clavern::BookListModel* AllBooks READ AllBooksModel NOTIFY AllBooksChanged)
     Q_PROPERTY(QVariant SelectedBook READ SelectedBookValue WRITE SetSelectedBookValue NOTIFY SelectedBookChanged)
     Q_PROPERTY(Clavern::SongFileItem* SelectedSong READ SelectedSongObject WRITE SetSelectedSongObject NOTIFY
                    SelectedSongChanged)
@@ -45,11 +51,6 @@ class SongListViewModel : public BaseViewModel {
     Q_PROPERTY(bool IsLoaded READ IsLoaded NOTIFY IsLoadedChanged)
 
 public:
-    // Message names of the message centre. SongSelectedMessage carries the
-    // chosen song (std::shared_ptr<SongFileItem>); SongListNotifyMessage
-    // nothing. The sender is this view model.
-    static inline const std::string SongSelectedMessage = "SongSelectedMessage";
-    static inline const std::string SongListNotifyMessage = "SongListNotifyMessage";
     // The title of a book made up from imported songs that name none.
     static inline const QString DefaultBookTitle = QStringLiteral("My Songs");
     // The key of such a book: the default of the settings' default book key.
@@ -64,13 +65,15 @@ public:
     // Raised after SelectedBook was set, with this view model.
     Event<SongListViewModel*> BookSelected;
 
-    SongListModel* RecentSongs() const { return recent_; }
-    ImportListModel* ImportedSongs() const { return imported_; }
-    BookListModel* CatalogBooks() const { return catalog_; }
-    SongListModel* FavoriteSongs() const { return favorites_; }
+    // The lists as the views bind them (under the names without "Model").
+    SongListModel* RecentSongsModel() const { return recent_; }
+    ImportListModel* ImportedSongsModel() const { return imported_; }
+    BookListModel* CatalogBooksModel() const { return catalog_; }
+    SongListModel* FavoriteSongsModel() const { return favorites_; }
     // The catalog's books by title, then one book per book key of the
     // imported songs that no catalog book has; rebuilt when imports change.
-    BookListModel* AllBooks() const { return allBooks_; }
+    BookListModel* AllBooksModel() const { return allBooks_; }
+    std::vector<SongPtr> FavoriteSongs() const override { return favorites_->Items(); }
     Command* ImportSongCommand() const { return importSongCommand_; }
     Command* OpenBookCommand() const { return openBookCommand_; }
     bool IsLoaded() const { return loaded_; }
@@ -83,14 +86,14 @@ public:
     void SetSelectedBook(std::shared_ptr<SongBook> book);
     const std::shared_ptr<SongFileItem>& SelectedSong() const { return selectedSong_; }
     // For another song: announces it, adds it to the recent songs and sends
-    // SongSelectedMessage (not for null).
+    // SongSelectedMessage through the message centre (not for null).
     void SetSelectedSong(std::shared_ptr<SongFileItem> song);
 
-    Task<> AddFavoriteAsync(std::shared_ptr<SongFileItem> song);
-    Task<> RemoveFavoriteAsync(std::shared_ptr<SongFileItem> song);
+    Task<> AddFavoriteAsync(std::shared_ptr<SongFileItem> song) override;
+    Task<> RemoveFavoriteAsync(std::shared_ptr<SongFileItem> song) override;
     Task<> AddRecentAsync(std::shared_ptr<SongFileItem> song);
     // An imported song (a new object each call) before a catalog song.
-    std::shared_ptr<SongFileItem> FindSongById(const QString& id) const;
+    std::shared_ptr<SongFileItem> FindSongById(const QString& id) const override;
 
     // The savers: each takes its snapshot now, on the calling (GUI) thread,
     // and writes on a worker; the task ends when the file is written.

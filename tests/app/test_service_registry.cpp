@@ -86,6 +86,7 @@ TEST_F(ServiceRegistryTest, TheSongLibraryIsOneInstanceWithAFileDialogPicker) {
     auto library = ViewModelLocator::SongList();
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(ViewModelLocator::SongList(), library);
+    EXPECT_EQ(ServiceLocator::Resolve<ISongListModel>(), library) << "what the piano view model reaches";
     EXPECT_NE(std::dynamic_pointer_cast<FileDialogPicker>(ServiceLocator::Resolve<IDocumentPicker>()), nullptr);
     WaitFor(library->LoadedAsync());
 }

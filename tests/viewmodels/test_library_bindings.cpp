@@ -38,8 +38,8 @@ TEST_F(LibraryTest, QmlBindsTheListsAndChoosesFromTheirRows) {
     QMetaObject::invokeMethod(root.get(), "choose");
     ASSERT_NE(vm->SelectedSong(), nullptr);
     EXPECT_EQ(vm->SelectedSong()->Id(), "lullaby");
-    EXPECT_EQ(vm->RecentSongs()->IndexOfId("lullaby"), 0);
-    EXPECT_EQ(vm->SelectedBook(), vm->AllBooks()->At(2));
+    EXPECT_EQ(vm->RecentSongsModel()->IndexOfId("lullaby"), 0);
+    EXPECT_EQ(vm->SelectedBook(), vm->AllBooksModel()->At(2));
 
     WaitFor(vm->AddFavoriteAsync(vm->FindSongById("minuet")));
     EXPECT_EQ(root->property("favourites").toInt(), 3) << "the count follows the inserted row";

@@ -29,12 +29,10 @@ QByteArray Bytes(const ByteVec& v) { return QByteArray(reinterpret_cast<const ch
 // The songs chosen by the message centre's SongSelectedMessage.
 struct SelectedSongs {
     SelectedSongs()
-        : sub(MessageCenter::Default().Subscribe<std::shared_ptr<SongFileItem>>(
-              SongListViewModel::SongSelectedMessage,
-              [this](const void* sender, const std::shared_ptr<SongFileItem>& s) {
-                  senders.push_back(sender);
-                  songs.push_back(s);
-              })) {}
+        : sub(MessageCenter::Default().Register<SongSelectedMessage>([this](const SongSelectedMessage& m) {
+              senders.push_back(m.Sender);
+              songs.push_back(m.Song);
+          })) {}
     std::vector<const void*> senders;
     std::vector<std::shared_ptr<SongFileItem>> songs;
     Subscription sub;
@@ -58,8 +56,8 @@ QStringList ImportFolderFiles(const SongLibraryPlaces& places) {
 TEST_F(LibraryTest, FirstStartSeedsTheFavouritesAndFillsEveryList) {
     auto vm = Open();
     // The catalog in index order, each song filled by property name and owned by its book.
-    ASSERT_EQ(vm->CatalogBooks()->Count(), 3);
-    const auto& classics = vm->CatalogBooks()->At(0);
+    ASSERT_EQ(vm->CatalogBooksModel()->Count(), 3);
+    const auto& classics = vm->CatalogBooksModel()->At(0);
     ASSERT_EQ(classics->Songs.size(), 2u);
     const auto& minuet = classics->Songs[0];
     EXPECT_EQ(minuet->Title(), "Minuet");
@@ -70,19 +68,19 @@ TEST_F(LibraryTest, FirstStartSeedsTheFavouritesAndFillsEveryList) {
     EXPECT_EQ(minuet->Owner(), classics);
 
     // Favourites from the defaults, unknown identifiers skipped; the defaults become the user's file.
-    EXPECT_EQ(Ids(*vm->FavoriteSongs()), (QStringList{"prelude", "lullaby"}));
-    EXPECT_EQ(vm->FavoriteSongs()->At(0), classics->Songs[1]) << "the catalog's own object";
+    EXPECT_EQ(Ids(*vm->FavoriteSongsModel()), (QStringList{"prelude", "lullaby"}));
+    EXPECT_EQ(vm->FavoriteSongsModel()->At(0), classics->Songs[1]) << "the catalog's own object";
     EXPECT_EQ(DataIds(SongLibraryStore::FavoritesFileName), (QStringList{"prelude", "no-such-song", "lullaby"}));
-    EXPECT_EQ(vm->RecentSongs()->Count(), 0);
-    EXPECT_EQ(vm->ImportedSongs()->Count(), 0);
+    EXPECT_EQ(vm->RecentSongsModel()->Count(), 0);
+    EXPECT_EQ(vm->ImportedSongsModel()->Count(), 0);
     EXPECT_FALSE(QFile::exists(DataPath(SongLibraryStore::RecentFileName)));
-    EXPECT_EQ(Titles(*vm->AllBooks()), (QStringList{"Classics", "Folk Songs", "Studies"}));
+    EXPECT_EQ(Titles(*vm->AllBooksModel()), (QStringList{"Classics", "Folk Songs", "Studies"}));
 
     // An empty favourites file is an empty list and is not replaced by the defaults.
     vm.reset();
     WriteData(SongLibraryStore::FavoritesFileName, "");
     vm = Open();
-    EXPECT_EQ(vm->FavoriteSongs()->Count(), 0);
+    EXPECT_EQ(vm->FavoriteSongsModel()->Count(), 0);
     EXPECT_EQ(ReadData(SongLibraryStore::FavoritesFileName), "");
 }
 
@@ -90,7 +88,7 @@ TEST_F(LibraryTest, ChoosingSongsFillsTheRecentListAndAnnouncesThem) {
     auto vm = Open();
     SelectedSongs selected;
     QSignalSpy changed(vm.get(), &SongListViewModel::SelectedSongChanged);
-    const auto& studies = vm->CatalogBooks()->At(1)->Songs;
+    const auto& studies = vm->CatalogBooksModel()->At(1)->Songs;
 
     vm->SetSelectedSong(studies[0]);
     vm->SetSelectedSong(studies[0]); // the same song: nothing
@@ -113,9 +111,9 @@ TEST_F(LibraryTest, ChoosingSongsFillsTheRecentListAndAnnouncesThem) {
     vm->SetSelectedSong(copy);
     WaitFor(vm->SaveRecentAsync(SongListViewModel::RecentLimit)); // after the fire-and-forget saves
 
-    EXPECT_EQ(vm->RecentSongs()->Count(), 25) << "the list keeps every song of the session";
-    EXPECT_EQ(vm->RecentSongs()->At(0), copy);
-    EXPECT_EQ(vm->RecentSongs()->IndexOfId("study-3"), 0);
+    EXPECT_EQ(vm->RecentSongsModel()->Count(), 25) << "the list keeps every song of the session";
+    EXPECT_EQ(vm->RecentSongsModel()->At(0), copy);
+    EXPECT_EQ(vm->RecentSongsModel()->IndexOfId("study-3"), 0);
     QStringList expected{"study-3"};
     for (int i = 25; expected.size() < 20; --i) {
         if (i != 3) expected.append(QString("study-%1").arg(i));
@@ -124,15 +122,15 @@ TEST_F(LibraryTest, ChoosingSongsFillsTheRecentListAndAnnouncesThem) {
 
     vm.reset();
     vm = Open();
-    EXPECT_EQ(Ids(*vm->RecentSongs()), expected);
+    EXPECT_EQ(Ids(*vm->RecentSongsModel()), expected);
 }
 
 TEST_F(LibraryTest, FavouritesMoveToTheFrontAndOnlyChangesAreSaved) {
     auto vm = Open();
-    const auto& studies = vm->CatalogBooks()->At(1)->Songs;
+    const auto& studies = vm->CatalogBooksModel()->At(1)->Songs;
     WaitFor(vm->AddFavoriteAsync(studies[4]));
     WaitFor(vm->AddFavoriteAsync(vm->FindSongById("prelude")));
-    EXPECT_EQ(Ids(*vm->FavoriteSongs()), (QStringList{"prelude", "study-5", "lullaby"}));
+    EXPECT_EQ(Ids(*vm->FavoriteSongsModel()), (QStringList{"prelude", "study-5", "lullaby"}));
     EXPECT_EQ(DataIds(SongLibraryStore::FavoritesFileName), (QStringList{"prelude", "study-5", "lullaby"}));
 
     QFile::remove(DataPath(SongLibraryStore::FavoritesFileName));
@@ -146,7 +144,7 @@ TEST_F(LibraryTest, FavouritesMoveToTheFrontAndOnlyChangesAreSaved) {
 TEST_F(LibraryTest, ImportedFavouritesAndRecentSongsSurviveARestart) {
     auto vm = Open();
     WaitFor(vm->AddImportedSongAsync("mine.mid", "Mine", "own", "Own Book"));
-    const QString id = vm->ImportedSongs()->At(0).Id();
+    const QString id = vm->ImportedSongsModel()->At(0).Id();
     EXPECT_EQ(QUuid::fromString(id).toString(QUuid::WithoutBraces), id);
     auto mine = vm->FindSongById(id);
     ASSERT_NE(mine, nullptr);
@@ -158,10 +156,10 @@ TEST_F(LibraryTest, ImportedFavouritesAndRecentSongsSurviveARestart) {
 
     vm.reset();
     vm = Open();
-    EXPECT_EQ(Ids(*vm->FavoriteSongs()), (QStringList{id, "prelude", "lullaby"}));
-    EXPECT_EQ(Ids(*vm->RecentSongs()), (QStringList{id}));
-    EXPECT_EQ(vm->FavoriteSongs()->At(0), vm->RecentSongs()->At(0)) << "one pool for both lists";
-    EXPECT_EQ(vm->FavoriteSongs()->At(0)->Title(), "Mine");
+    EXPECT_EQ(Ids(*vm->FavoriteSongsModel()), (QStringList{id, "prelude", "lullaby"}));
+    EXPECT_EQ(Ids(*vm->RecentSongsModel()), (QStringList{id}));
+    EXPECT_EQ(vm->FavoriteSongsModel()->At(0), vm->RecentSongsModel()->At(0)) << "one pool for both lists";
+    EXPECT_EQ(vm->FavoriteSongsModel()->At(0)->Title(), "Mine");
 
     // A further change keeps the imported favourite in the file.
     WaitFor(vm->RemoveFavoriteAsync(vm->FindSongById("lullaby")));
@@ -180,18 +178,18 @@ TEST_F(LibraryTest, AllBooksMergesImportedSongsIntoMadeUpBooks) {
     WaitFor(vm->AddImportedSongAsync("e.mid", "E", "zz", ""));
     EXPECT_EQ(allBooks.count(), 5);
 
-    EXPECT_EQ(Titles(*vm->AllBooks()), (QStringList{"Classics", "Folk Songs", "Studies", "Jazz Tunes", "My Songs"}));
-    const auto& jazz = vm->AllBooks()->At(3);
+    EXPECT_EQ(Titles(*vm->AllBooksModel()), (QStringList{"Classics", "Folk Songs", "Studies", "Jazz Tunes", "My Songs"}));
+    const auto& jazz = vm->AllBooksModel()->At(3);
     EXPECT_EQ(jazz->Key, "jazz");
     ASSERT_EQ(jazz->Songs.size(), 3u);
     EXPECT_EQ(jazz->Songs[2]->Title(), "C");
     EXPECT_EQ(jazz->Songs[2]->Owner(), jazz);
     EXPECT_TRUE(jazz->BaseFolder.isNull());
-    EXPECT_EQ(vm->AllBooks()->At(0)->Songs.size(), 2u) << "the catalog book is not changed";
-    EXPECT_EQ(vm->AllBooks()->At(4)->Key, "zz");
+    EXPECT_EQ(vm->AllBooksModel()->At(0)->Songs.size(), 2u) << "the catalog book is not changed";
+    EXPECT_EQ(vm->AllBooksModel()->At(4)->Key, "zz");
 
     // Reading does not rebuild; the imported song is found before the catalog's.
-    EXPECT_EQ(vm->AllBooks()->At(3), jazz);
+    EXPECT_EQ(vm->AllBooksModel()->At(3), jazz);
     EXPECT_EQ(allBooks.count(), 5);
     EXPECT_NE(vm->FindSongById(jazz->Songs[0]->Id()), vm->FindSongById(jazz->Songs[0]->Id()));
     EXPECT_EQ(vm->FindSongById(""), nullptr);
@@ -201,14 +199,14 @@ TEST_F(LibraryTest, AllBooksMergesImportedSongsIntoMadeUpBooks) {
 TEST_F(LibraryTest, OpeningABookSelectsItEveryTime) {
     auto vm = Open();
     int notified = 0, raised = 0;
-    auto sub = MessageCenter::Default().Subscribe(SongListViewModel::SongListNotifyMessage,
-                                                  [&](const void* sender) { notified += sender == vm.get(); });
+    auto sub = MessageCenter::Default().Register<SongListNotifyMessage>(
+        [&](const SongListNotifyMessage& m) { notified += m.Sender == vm.get(); });
     auto bookSub = vm->BookSelected.Subscribe([&](SongListViewModel* sender) { raised += sender == vm.get(); });
-    const QVariant book = vm->AllBooks()->data(vm->AllBooks()->index(1), BookListModel::BookRole);
+    const QVariant book = vm->AllBooksModel()->data(vm->AllBooksModel()->index(1), BookListModel::BookRole);
 
     vm->OpenBookCommand()->execute(book);
     vm->OpenBookCommand()->execute(book);
-    EXPECT_EQ(vm->SelectedBook(), vm->AllBooks()->At(1));
+    EXPECT_EQ(vm->SelectedBook(), vm->AllBooksModel()->At(1));
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(raised, 2);
     for (const QVariant& other : {QVariant(), QVariant(1), QVariant("Folk")}) {
@@ -235,9 +233,9 @@ TEST_F(LibraryTest, DamagedUserFilesAreSetAsideAndStartUpGoesOn) {
         WriteData(c.file, c.content);
         LibraryWarnings warnings;
         auto vm = Open();
-        EXPECT_EQ(vm->FavoriteSongs()->Count(), 0 + (c.file != SongLibraryStore::FavoritesFileName ? 2 : 0));
-        EXPECT_EQ(vm->RecentSongs()->Count(), 0);
-        EXPECT_EQ(vm->ImportedSongs()->Count(), 0);
+        EXPECT_EQ(vm->FavoriteSongsModel()->Count(), 0 + (c.file != SongLibraryStore::FavoritesFileName ? 2 : 0));
+        EXPECT_EQ(vm->RecentSongsModel()->Count(), 0);
+        EXPECT_EQ(vm->ImportedSongsModel()->Count(), 0);
         EXPECT_FALSE(QFile::exists(DataPath(c.file)));
         const QStringList aside = QDir(data_.path()).entryList({c.file + ".damaged-*"});
         ASSERT_EQ(aside.size(), 1);
@@ -258,9 +256,9 @@ TEST_F(LibraryTest, ImportRecordsWithUnsafeFileNamesAreLeftOut) {
         "not a record"])");
     LibraryWarnings warnings;
     auto vm = Open();
-    ASSERT_EQ(vm->ImportedSongs()->Count(), 1);
-    EXPECT_EQ(vm->ImportedSongs()->At(0).FileName(), "good.mid");
-    EXPECT_EQ(vm->ImportedSongs()->At(0).BookTitle(), "K");
+    ASSERT_EQ(vm->ImportedSongsModel()->Count(), 1);
+    EXPECT_EQ(vm->ImportedSongsModel()->At(0).FileName(), "good.mid");
+    EXPECT_EQ(vm->ImportedSongsModel()->At(0).BookTitle(), "K");
     EXPECT_EQ(QDir(data_.path()).entryList({"*.damaged-*"}).size(), 1) << "the original is kept aside";
     EXPECT_EQ(warnings.Take().size(), 5);
 }
@@ -279,10 +277,10 @@ TEST_F(LibraryTest, WritesAreAtomicAndAnOlderSnapshotNeverLandsLast) {
     // Many saves in flight: the file ends with the last change's snapshot.
     auto vm = Open();
     std::vector<Task<>> saves;
-    for (const auto& song : vm->CatalogBooks()->At(1)->Songs) saves.push_back(vm->AddFavoriteAsync(song));
+    for (const auto& song : vm->CatalogBooksModel()->At(1)->Songs) saves.push_back(vm->AddFavoriteAsync(song));
     for (auto& save : saves) WaitFor(std::move(save));
     EXPECT_EQ(DataIds(SongLibraryStore::FavoritesFileName).first(), "study-25");
-    EXPECT_EQ(DataIds(SongLibraryStore::FavoritesFileName), Ids(*vm->FavoriteSongs()));
+    EXPECT_EQ(DataIds(SongLibraryStore::FavoritesFileName), Ids(*vm->FavoriteSongsModel()));
 
     // A failed write is reported through the task.
     QFile::remove(DataPath(SongLibraryStore::RecentFileName));
@@ -312,18 +310,18 @@ TEST_F(LibraryTest, ImportProposesTitlesAndFilesTheSongWhenConfirmed) {
 
     // Dismissed: nothing copied or added.
     WaitFor(m.Execute(std::nullopt));
-    EXPECT_EQ(vm->ImportedSongs()->Count(), 0);
+    EXPECT_EQ(vm->ImportedSongsModel()->Count(), 0);
     EXPECT_FALSE(QDir(places_.ImportFolder()).exists());
 
     // Confirmed with an empty book: the default key and title, shown as a made-up book.
     WaitFor(m.Execute(ImportDialogResult{"", "", ""}));
-    ASSERT_EQ(vm->ImportedSongs()->Count(), 1);
-    const FourRefRecord& r = vm->ImportedSongs()->At(0);
+    ASSERT_EQ(vm->ImportedSongsModel()->Count(), 1);
+    const FourRefRecord& r = vm->ImportedSongsModel()->At(0);
     EXPECT_EQ(r.FileName(), "sonatina.MID");
     EXPECT_EQ(r.Title(), "") << "the title as the dialog returned it";
     EXPECT_EQ(r.BookKey(), SongListViewModel::DefaultBookKey());
     EXPECT_EQ(r.BookTitle(), SongListViewModel::DefaultBookTitle);
-    EXPECT_EQ(Titles(*vm->AllBooks()).last(), SongListViewModel::DefaultBookTitle);
+    EXPECT_EQ(Titles(*vm->AllBooksModel()).last(), SongListViewModel::DefaultBookTitle);
     QFile copied(places_.ImportFolder() + "/sonatina.MID");
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), midi);
@@ -347,7 +345,7 @@ TEST_F(LibraryTest, ImportCollisionsGetANumberedNameAndTheSameBytesReuseTheFile)
     import("README", "other");
 
     QStringList names;
-    for (const auto& r : vm->ImportedSongs()->Items()) names.append(r.FileName());
+    for (const auto& r : vm->ImportedSongsModel()->Items()) names.append(r.FileName());
     EXPECT_EQ(names, (QStringList{"song.musicxml", "song.musicxml", "song-2.musicxml", "song-3.musicxml",
                                   "song-2.musicxml", "README", "README-2"}));
     EXPECT_EQ(ImportFolderFiles(places_),
@@ -427,8 +425,8 @@ TEST_F(LibraryTest, TheBuiltInCatalogLoadsAndItsDefaultFavouritesResolve) {
     if (!QFile::exists(":/catalog/index.json")) GTEST_SKIP() << "this build has no built-in catalog";
     places_.ResourceRoot = SongLibraryPlaces().ResourceRoot;
     auto vm = Open();
-    ASSERT_GT(vm->CatalogBooks()->Count(), 0);
-    for (const auto& book : vm->CatalogBooks()->Items()) {
+    ASSERT_GT(vm->CatalogBooksModel()->Count(), 0);
+    for (const auto& book : vm->CatalogBooksModel()->Items()) {
         EXPECT_FALSE(book->Key.isEmpty());
         for (const auto& song : book->Songs) {
             EXPECT_EQ(song->Owner(), book);
@@ -441,5 +439,5 @@ TEST_F(LibraryTest, TheBuiltInCatalogLoadsAndItsDefaultFavouritesResolve) {
     }
     SongLibraryStore store(places_);
     const auto defaults = QJsonDocument::fromJson(store.ReadResourceText("favorites.json").toUtf8()).array();
-    EXPECT_EQ(vm->FavoriteSongs()->Count(), defaults.size()) << "every default favourite is a catalog song";
+    EXPECT_EQ(vm->FavoriteSongsModel()->Count(), defaults.size()) << "every default favourite is a catalog song";
 }
