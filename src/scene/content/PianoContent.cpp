@@ -205,12 +205,12 @@ std::vector<Vector2> CaseOutline() {
     const std::vector<Vector2> points = {{71.5f, 33}, {71.5f, 10}, {70.5f, -10}, {66, -30}, {56, -50},
                                          {42, -70},   {28, -90},   {16, -110},   {3, -128},  {-12, -142},
                                          {-30, -151}, {-48, -154}, {-62, -150},  {-70, -140}, {-71.5f, -125},
-                                         {-71.5f, 33}};
+                                         {-71.5f, -100}, {-71.5f, -40}, {-71.5f, 20}, {-71.5f, 33}};
     std::vector<Vector2> path;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const Vector2 p0 = points[i == 0 ? 0 : i - 1], p1 = points[i], p2 = points[i + 1];
         const Vector2 p3 = points[std::min(i + 2, points.size() - 1)];
-        const int steps = (i == 0 || i + 2 == points.size()) ? 1 : 5;
+        const int steps = 5;
         for (int s = 0; s < steps; ++s) path.push_back(CatmullRom(p0, p1, p2, p3, float(s) / float(steps)));
     }
     path.push_back(points.back());
