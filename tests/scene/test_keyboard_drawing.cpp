@@ -39,7 +39,7 @@ struct DrawingFixture : KeyboardFixture {
         std::vector<std::string> drawn;
         for (const DrawCall& call : backend->Draws) {
             auto it = names.find(call.VertexBuffer);
-            drawn.push_back(it == names.end() ? "lines" : it->second);
+            drawn.push_back(it != names.end() ? it->second : call.Primitive == PrimitiveType::LineList ? "lines" : "batch");
         }
         return drawn;
     }
@@ -51,6 +51,19 @@ struct DrawingFixture : KeyboardFixture {
             if (it != names.end() && it->second == name) draws.push_back(&call);
         }
         return draws;
+    }
+    // The batched draws whose copies have that many vertices in all.
+    std::vector<const DrawCall*> Batches(int vertexCount) const {
+        std::vector<const DrawCall*> draws;
+        for (const DrawCall& call : backend->Draws)
+            if (!names.contains(call.VertexBuffer) && call.VertexCount == vertexCount) draws.push_back(&call);
+        return draws;
+    }
+    int Triangles(const std::string& name, std::size_t mesh = 0) {
+        return int(PianoContent::Build(name).Meshes.at(mesh).Indices.size() / 3);
+    }
+    int Vertices(const std::string& name, std::size_t mesh = 0) {
+        return int(PianoContent::Build(name).Meshes.at(mesh).Vertices.size());
     }
     std::vector<std::string> Expected(const std::vector<std::string>& models) {
         std::vector<std::string> draws;
@@ -69,14 +82,35 @@ std::string HammerOf(int k) { return PianoAssets::Numbered(PianoAssets::HammerGr
 TEST_F(DrawingFixture, AFrameDrawsEveryPartInItsOrder) {
     DrawAt(1.0);
     using namespace PianoAssets;
-    std::vector<std::string> models = {Scaled,   CabinetA,      CabinetB,  CabinetBody, Base,
-                                       SoftPedal, SostenutoPedal, BodyPartA, BodyPartB,   ExtraPart, SustainPedal};
-    for (int k = 0; k < 88; ++k) models.insert(models.end(), {KeyName(k), StringOf(k)});
-    for (int i = 0; i < 71; ++i) models.insert(models.end(), {Numbered(Damper, i + 1), DamperRow, DamperLever});
-    models.push_back(HammerBase);
-    for (int k = 0; k < 88; ++k) models.insert(models.end(), {HammerOf(k), HammerMoving});
-    EXPECT_EQ(Drawn(), Expected(models));
+    // Nearest first: keys, then their strings in one batch per string
+    // model; the case; hammers and dampers in batches; the body parts, the
+    // bench, the pedals and the caster cups.
+    std::vector<std::string> models;
+    for (int k = 0; k < 88; ++k) models.push_back(KeyName(k));
+    std::vector<std::string> expected = Expected(models);
+    expected.insert(expected.end(), 5, "batch");
+    const auto cabinet = Expected({CabinetA, CabinetB, CabinetBody, Base, HammerBase});
+    expected.insert(expected.end(), cabinet.begin(), cabinet.end());
+    expected.insert(expected.end(), 4 * 2 + 1, "batch"); // hammers (head, shank) and the rest rail
+    expected.insert(expected.end(), 2 + 2, "batch");     // damper heads (wood, felt), wires, levers
+    const auto rest = Expected({BodyPartA, BodyPartB, ExtraPart, SoftPedal, SostenutoPedal, SustainPedal, Scaled});
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(Drawn(), expected);
     for (const DrawCall& call : backend->Draws) ASSERT_EQ(call.Blend, BlendState::AlphaBlend);
+
+    // Every copy is in its batch: 88 strings, 88 hammers, 71 dampers with
+    // wires and levers; the rest rail, at one place for every hammer, once.
+    int strings = 0;
+    for (int k = 0; k < 88; ++k) strings += Triangles(StringOf(k));
+    int batched = 0;
+    for (const DrawCall& call : backend->Draws)
+        if (!names.contains(call.VertexBuffer) && call.Primitive == PrimitiveType::TriangleList) batched += call.PrimitiveCount;
+    int hammers = 0;
+    for (int k = 0; k < 88; ++k) hammers += Triangles(HammerOf(k), 0) + Triangles(HammerOf(k), 1);
+    int dampers = 0;
+    for (int i = 1; i <= 71; ++i) dampers += Triangles(Numbered(Damper, i), 0) + Triangles(Numbered(Damper, i), 1);
+    EXPECT_EQ(batched, strings + hammers + Triangles(HammerMoving) + dampers + 71 * Triangles(DamperRow) +
+                           71 * Triangles(DamperLever));
     // The two models authored in world space come out where they were made.
     ExpectNear(DrawsOf(CabinetB).at(0)->Shader.World, Matrix::Identity());
     ExpectNear(DrawsOf(BodyPartA).at(0)->Shader.World, Matrix::Identity());
@@ -172,12 +206,16 @@ TEST_F(DrawingFixture, DampersAndPedalsMoveWithTheirValues) {
     keyboard->KeyDown(10, -1);
     keyboard->SetSustainPressed(true);
     DrawAt(2.0);
-    const std::string damper = PianoAssets::Numbered(PianoAssets::Damper, 11);
-    const DrawCall* lifted = DrawsOf(damper).at(0);
-    ExpectNear(lifted->Shader.World, KeyboardMaterials::BaseTransform() * Matrix::CreateTranslation(0, 0.7f, 0));
-    ExpectNear(DrawsOf(PianoAssets::Numbered(PianoAssets::Damper, 60)).at(0)->Shader.World,
-               KeyboardMaterials::BaseTransform() * Matrix::CreateTranslation(0, 0.7f, 0));
-    ExpectNear(lifted->Shader.EmissiveColor, Vector3(0.2f));
+    // Every damper is lifted by 0.7 and glows by 0.2: one batch of 71 heads.
+    const int perHead = Vertices(PianoAssets::Numbered(PianoAssets::Damper, 1));
+    const DrawCall* heads = Batches(71 * perHead).at(0);
+    ExpectNear(heads->Shader.EmissiveColor, Vector3(0.2f));
+    for (int i : {10, 60}) {
+        const MeshData source = PianoContent::Build(PianoAssets::Numbered(PianoAssets::Damper, i + 1)).Meshes[0];
+        const Vector3 expected = Vector3::Transform(
+            source.Vertices[0].Position, KeyboardMaterials::BaseTransform() * Matrix::CreateTranslation(0, 0.7f, 0));
+        ExpectNear(backend->VertexOf<VertexPositionNormalTexture>(*heads, i * perHead).Position, expected);
+    }
     const DrawCall* pedal = DrawsOf(PianoAssets::SustainPedal).at(0);
     ExpectNear(pedal->Shader.EmissiveColor, Vector3(0.12f));
     const Matrix motion = Matrix::CreateTranslation(0, 5.3f, -1.9f) * Matrix::CreateRotationX(MathHelper::ToRadians(12.5));
@@ -188,12 +226,14 @@ TEST_F(DrawingFixture, DampersAndPedalsMoveWithTheirValues) {
 TEST_F(DrawingFixture, DampersReuseTheirBoneTransformsFromTheFirstDraw) {
     DrawAt(1.0);
     const std::string name = PianoAssets::Numbered(PianoAssets::Damper, 1);
-    const Matrix first = DrawsOf(name).at(0)->Shader.World;
-    ExpectNear(first, KeyboardMaterials::BaseTransform());
+    const int perHead = Vertices(name);
+    const Vector3 first = backend->VertexOf<VertexPositionNormalTexture>(*Batches(71 * perHead).at(0), 0).Position;
+    ExpectNear(first, Vector3::Transform(PianoContent::Build(name).Meshes[0].Vertices[0].Position,
+                                         KeyboardMaterials::BaseTransform()));
     // Bones read again on every draw would show this move; the cached ones do not.
     Load(name)->Bones[0].Transform = Matrix::CreateTranslation(0, 50, 0);
     DrawAt(2.0);
-    EXPECT_EQ(DrawsOf(name).at(0)->Shader.World, first);
+    EXPECT_EQ(backend->VertexOf<VertexPositionNormalTexture>(*Batches(71 * perHead).at(0), 0).Position, first);
 }
 
 TEST_F(DrawingFixture, OutlinesAreDrawnLastWhenBoundsAreShown) {

@@ -388,15 +388,12 @@ ModelData PedalModel(float x) {
 }
 
 // Drawn through its own transform: translation (0, 0, 40), 180 degrees
-// about y, scale 1.3 across; a soft dark shadow on the floor.
-ModelData FloorShadowModel() {
-    MeshData mesh = Mesh("Shadow", Material(Rgb(9, 8, 8), 0.0f));
-    std::vector<Vector2> outline;
-    for (int i = 0; i < 48; ++i) {
-        const double a = 2 * MathHelper::PiD * i / 48;
-        outline.emplace_back(float(62 * std::cos(a)), float(-12 + 78 * std::sin(a)));
-    }
-    mesh.AddPrism(outline, 0.0f, 0.05f, false, true);
+// about y, scale 1.3 across: the caster cups under the three legs.
+ModelData CasterCupsModel() {
+    MeshData mesh = Mesh("CasterCups", Material(Rgb(40, 36, 34), 0.5f, 24));
+    // Model (x, z) of a world (x, z) through that transform.
+    auto at = [](float x, float z) { return Vector3(-x / 1.3f, 0, -z / 1.3f - 40); };
+    for (const Vector3& p : {at(-66.5f, 44), at(66.5f, 44), at(-44, -136)}) mesh.AddCylinder(p, 3.6f / 1.3f, 1.2f, 20);
     return One(std::move(mesh));
 }
 
@@ -478,7 +475,7 @@ ModelData PianoContent::Build(std::string_view name) {
     if (name == BodyPartB) return PlateModel();
     if (name == ExtraPart) return BenchModel();
     if (name == CabinetA) return KeyCheeksModel();
-    if (name == Scaled) return FloorShadowModel();
+    if (name == Scaled) return CasterCupsModel();
     if (name == Base) return KeyBedModel();
     if (name == HammerMoving) return HammerRestRailModel();
     if (name == HammerBase) return ActionRailsModel();

@@ -3,6 +3,7 @@
 #include "models/IKeyboardRecorder.h"
 #include "models/IMidiOutput.h"
 #include "scene/content/PianoContent.h"
+#include "scene/keyboard/InstanceBatch.h"
 #include "utilities/Log.h"
 #include "utilities/MathHelpers.h"
 
@@ -107,6 +108,46 @@ struct Keyboard3D::Models {
     std::array<std::shared_ptr<Model>, 4> Hammers;
 };
 
+// One batch per mesh of a repeated model, and the copies collected for it
+// this frame, grouped by what the effect is given besides the world.
+struct Keyboard3D::Batches {
+    struct Group {
+        float Alpha = 1, Lift = 0;
+        std::vector<InstanceBatch::Copy> Copies;
+    };
+    struct Family {
+        const Model* Owner = nullptr; // the model whose lights and effect the copies take
+        std::unique_ptr<InstanceBatch> Batch;
+        std::vector<Group> Groups;
+
+        void Add(float alpha, float lift, int source, const Matrix& world) {
+            for (Group& g : Groups)
+                if (g.Alpha == alpha && g.Lift == lift) {
+                    g.Copies.push_back({source, world});
+                    return;
+                }
+            Groups.push_back({alpha, lift, {{source, world}}});
+        }
+    };
+    std::array<Family, 5> Strings;
+    std::array<std::vector<Family>, 4> Hammers; // per hammer model, per mesh
+    std::vector<Family> RestRail;               // per mesh
+    std::vector<Family> DamperHeads;            // per mesh; the source is the damper index
+    Family DamperWires, DamperLevers;
+};
+
+namespace {
+
+// A batch over the meshes of the named models taken together (mesh `mesh`
+// of each), drawn with the effect of `owner`'s mesh.
+std::unique_ptr<InstanceBatch> MakeBatch(const std::vector<std::string>& names, std::size_t mesh, const Model& owner) {
+    std::vector<MeshData> sources;
+    for (const std::string& name : names) sources.push_back(PianoContent::Build(name).Meshes.at(mesh));
+    return std::make_unique<InstanceBatch>(std::move(sources), AsBasic(owner.Meshes.at(mesh).MeshParts.at(0).Effect.get()));
+}
+
+} // namespace
+
 Keyboard3D::Keyboard3D(Clavern::Scene::Game& game, IMidiOutput* midiOutput, IKeyboardRecorder* recorder)
     : DrawableGameComponent(game), midiOutput_(midiOutput), recorder_(recorder) {
     if (!midiOutput) throw std::invalid_argument("midiOutput");
@@ -153,7 +194,38 @@ void Keyboard3D::LoadContent() {
     std::vector<std::shared_ptr<Model>> keys, dampers;
     for (int i = 0; i < KeyCount; ++i) keys.push_back(load(PianoAssets::Numbered(PianoAssets::Key, i + 1)));
     for (int i = 0; i < DamperCount; ++i) dampers.push_back(load(PianoAssets::Numbered(PianoAssets::Damper, i + 1)));
+    auto b = std::make_unique<Batches>();
+    for (std::size_t g = 0; g < 5; ++g) {
+        b->Strings[g].Owner = m->Strings[g].get();
+        b->Strings[g].Batch = MakeBatch({PianoAssets::Numbered(PianoAssets::StringGroup, int(g) + 1)}, 0, *m->Strings[g]);
+    }
+    for (std::size_t g = 0; g < 4; ++g)
+        for (std::size_t i = 0; i < m->Hammers[g]->Meshes.size(); ++i) {
+            Batches::Family family;
+            family.Owner = m->Hammers[g].get();
+            family.Batch = MakeBatch({PianoAssets::Numbered(PianoAssets::HammerGroup, int(g) + 1)}, i, *m->Hammers[g]);
+            b->Hammers[g].push_back(std::move(family));
+        }
+    for (std::size_t i = 0; i < m->HammerMoving->Meshes.size(); ++i) {
+        Batches::Family family;
+        family.Owner = m->HammerMoving.get();
+        family.Batch = MakeBatch({PianoAssets::HammerMoving}, i, *m->HammerMoving);
+        b->RestRail.push_back(std::move(family));
+    }
+    std::vector<std::string> damperNames;
+    for (int i = 0; i < DamperCount; ++i) damperNames.push_back(PianoAssets::Numbered(PianoAssets::Damper, i + 1));
+    for (std::size_t i = 0; i < dampers.at(0)->Meshes.size(); ++i) {
+        Batches::Family family;
+        family.Owner = dampers[0].get();
+        family.Batch = MakeBatch(damperNames, i, *dampers[0]);
+        b->DamperHeads.push_back(std::move(family));
+    }
+    b->DamperWires.Owner = m->DamperRow.get();
+    b->DamperWires.Batch = MakeBatch({PianoAssets::DamperRow}, 0, *m->DamperRow);
+    b->DamperLevers.Owner = m->DamperLever.get();
+    b->DamperLevers.Batch = MakeBatch({PianoAssets::DamperLever}, 0, *m->DamperLever);
     models_ = std::move(m);
+    batches_ = std::move(b);
     keyModels_ = std::move(keys);
     damperModels_ = std::move(dampers);
     // New models: the caches of the old ones go.
@@ -164,6 +236,7 @@ void Keyboard3D::LoadContent() {
 void Keyboard3D::UnloadContent() {
     if (lineBatch_) lineBatch_->Dispose();
     lineBatch_.reset();
+    batches_.reset();
     models_.reset();
     keyModels_.clear();
     damperModels_.clear();
@@ -510,19 +583,25 @@ void Keyboard3D::DrawModel(const Model& model, std::optional<Vector3> specular, 
     }
 }
 
+void Keyboard3D::PrepareEffect(const Model& model, BasicEffect& effect, float opacity) const {
+    effect.EnableDefaultLighting();
+    effect.View = camera_.View;
+    effect.Projection = camera_.Projection;
+    effect.LightingEnabled = LightingEnabled;
+    effect.PreferPerPixelLighting = PerPixelLighting;
+    effect.Alpha = opacity;
+    ApplyLights(model, effect);
+}
+
 void Keyboard3D::DrawModelAt(const Model& model, const Matrix& world, const Matrix& view, const Matrix& projection,
                              float opacity) {
     for (const ModelMesh& mesh : model.Meshes) {
         for (Effect* e : mesh.Effects()) {
             BasicEffect& effect = AsBasic(e);
-            effect.EnableDefaultLighting();
+            PrepareEffect(model, effect, opacity);
             effect.World = world;
             effect.View = view;
             effect.Projection = projection;
-            effect.LightingEnabled = LightingEnabled;
-            effect.PreferPerPixelLighting = PerPixelLighting;
-            effect.Alpha = opacity;
-            ApplyLights(model, effect);
         }
         mesh.Draw();
     }
@@ -575,6 +654,13 @@ void Keyboard3D::DrawPedal(const Model& model, float position) {
 
 void Keyboard3D::DrawKeys() {
     for (int k = 0; k < KeyCount; ++k) DrawKey(k);
+    for (Batches::Family& strings : batches_->Strings) {
+        for (Batches::Group& group : strings.Groups) {
+            PrepareEffect(*strings.Owner, strings.Batch->Effect(), group.Alpha);
+            strings.Batch->Draw(group.Copies);
+        }
+        strings.Groups.clear();
+    }
     if (ShowBounds && keyboardBounds_) lineBatch_->DrawBox(*keyboardBounds_, OutlineBounds);
 }
 
@@ -616,12 +702,22 @@ void Keyboard3D::DrawKey(int key) {
     const float i = float(key - row.First);
     const Matrix world = camera_.World * KeyboardMaterials::BaseTransform() *
                          Matrix::CreateTranslation(i * row.XStep, 0, i * row.ZStep);
-    DrawModelAt(*models_->Strings[std::size_t(row.Model)], world, camera_.View, camera_.Projection, 1);
+    batches_->Strings[std::size_t(row.Model)].Add(1, 0, 0, world);
 }
 
 void Keyboard3D::DrawHammers() {
     DrawModelAt(*models_->HammerBase, KeyboardMaterials::BaseTransform(), camera_.View, camera_.Projection, 1);
     for (int k = 0; k < KeyCount; ++k) DrawHammer(k);
+    auto flush = [this](Batches::Family& family) {
+        for (Batches::Group& group : family.Groups) {
+            PrepareEffect(*family.Owner, family.Batch->Effect(), group.Alpha);
+            family.Batch->Draw(group.Copies);
+        }
+        family.Groups.clear();
+    };
+    for (auto& meshes : batches_->Hammers)
+        for (Batches::Family& family : meshes) flush(family);
+    for (Batches::Family& family : batches_->RestRail) flush(family);
 }
 
 void Keyboard3D::DrawHammer(int key) {
@@ -636,14 +732,36 @@ void Keyboard3D::DrawHammer(int key) {
     const Matrix m = Matrix::CreateTranslation(-c) * Matrix::CreateTranslation(-q) * RotationX(-19.0 * v) *
                      Matrix::CreateTranslation(q) * Matrix::CreateTranslation(c) * KeyboardMaterials::BaseTransform() *
                      Matrix::CreateTranslation(i * row.XStep + row.XAdd, 0, i * row.ZStep);
-    DrawModelAt(model, Matrix::CreateTranslation(state.Offset) * m, camera_.View, camera_.Projection, state.Alpha);
-    DrawModelAt(*models_->HammerMoving, Matrix::CreateTranslation(state.Offset) * KeyboardMaterials::BaseTransform(),
-                camera_.View, camera_.Projection, state.Alpha);
+    const Matrix offset = Matrix::CreateTranslation(state.Offset);
+    for (Batches::Family& family : batches_->Hammers[std::size_t(row.Model)])
+        family.Add(state.Alpha, 0, 0, offset * m);
+    for (Batches::Family& family : batches_->RestRail)
+        family.Add(state.Alpha, 0, 0, offset * KeyboardMaterials::BaseTransform());
     if (ShowBounds) lineBatch_->DrawSphere(model.Meshes.at(0).BoundingSphere.Transform(m), OutlineA);
 }
 
 void Keyboard3D::DrawDampers() {
     for (int i = 0; i < DamperCount; ++i) DrawDamper(i);
+    for (Batches::Family& family : batches_->DamperHeads) {
+        for (Batches::Group& group : family.Groups) {
+            BasicEffect& effect = family.Batch->Effect();
+            effect.View = camera_.View;
+            effect.Projection = camera_.Projection;
+            effect.SpecularColor = Vector3(0.9f);
+            effect.EmissiveColor = Vector3::One() * (0.2f * group.Lift);
+            effect.Alpha = group.Alpha;
+            ApplyLights(*family.Owner, effect);
+            family.Batch->Draw(group.Copies);
+        }
+        family.Groups.clear();
+    }
+    for (Batches::Family* family : {&batches_->DamperWires, &batches_->DamperLevers}) {
+        for (Batches::Group& group : family->Groups) {
+            PrepareEffect(*family->Owner, family->Batch->Effect(), group.Alpha);
+            family->Batch->Draw(group.Copies);
+        }
+        family->Groups.clear();
+    }
 }
 
 void Keyboard3D::DrawDamper(int index) {
@@ -662,30 +780,20 @@ void Keyboard3D::DrawDamper(int index) {
             damperBounds_ = OrientedBox(p + Vector3(0, 0, 2), Vector3(55, 2.5f, 6),
                                         Quaternion::CreateFromYawPitchRoll(MathHelper::ToRadians(-4), 0,
                                                                            MathHelper::ToRadians(-0.3)));
-        for (Effect* e : mesh.Effects()) {
-            BasicEffect& effect = AsBasic(e);
-            effect.World = Matrix::CreateTranslation(state.Offset) * bones[std::size_t(mesh.ParentBone)] * l;
-            effect.View = camera_.View;
-            effect.Projection = camera_.Projection;
-            effect.SpecularColor = Vector3(0.9f);
-            effect.EmissiveColor = Vector3::One() * (0.2f * lift);
-            effect.Alpha = state.Alpha;
-            ApplyLights(model, effect);
-        }
-        mesh.Draw();
+        batches_->DamperHeads.at(std::size_t(&mesh - model.Meshes.data()))
+            .Add(state.Alpha, lift, index,
+                 Matrix::CreateTranslation(state.Offset) * bones[std::size_t(mesh.ParentBone)] * l);
         if (ShowBounds) lineBatch_->DrawBox(damperBoxes_[std::size_t(index)], OutlineDamper);
     }
     const Vector3 o = DamperRowOffset(index);
-    DrawModelAt(*models_->DamperRow,
-                camera_.World * KeyboardMaterials::BaseTransform() * Matrix::CreateTranslation(o) * l, camera_.View,
-                camera_.Projection, 1);
+    batches_->DamperWires.Add(1, 0, 0, camera_.World * KeyboardMaterials::BaseTransform() * Matrix::CreateTranslation(o) * l);
     const Model& lever = *models_->DamperLever;
     const Vector3 c = lever.Meshes.at(0).BoundingSphere.Center;
     const Vector3 q(0, -0.1f, -1);
     const Matrix m = Matrix::CreateTranslation(-c) * Matrix::CreateTranslation(-q) * RotationX(10.0 * lift) *
                      Matrix::CreateTranslation(q) * Matrix::CreateTranslation(c) * KeyboardMaterials::BaseTransform() *
                      l * Matrix::CreateTranslation(o);
-    DrawModelAt(lever, m, camera_.View, camera_.Projection, 1);
+    batches_->DamperLevers.Add(1, 0, 0, m);
     if (ShowBounds && damperBounds_) {
         lineBatch_->DrawSphere(BoundingSphere(c + q, 2).Transform(KeyboardMaterials::BaseTransform()), OutlinePivot);
         lineBatch_->DrawOrientedBox(*damperBounds_, OutlineDamperBounds);
@@ -696,24 +804,26 @@ void Keyboard3D::Draw(const GameTime& time) {
     GraphicsDevice()->BlendState = BlendState::AlphaBlend;
     lastFrameTime_ = time.TotalGameTime;
     lineBatch_->Begin(camera_.View, camera_.Projection);
-    DrawScaledModel();
+    // Nearest parts first, so the depth test spares the rasteriser the
+    // pixels that the keys and the action cover; the floor shadow last.
+    DrawKeys();
     if (!hideCabinet_) {
         DrawModel(*models_->CabinetA);
         DrawModel(*models_->CabinetB);
         DrawModel(*models_->CabinetBody, Vector3(0.7f), Vector3(0.03f));
     }
     DrawModel(*models_->Base);
-    DrawPedal(*models_->SoftPedal, GetSoftPosition());
-    DrawPedal(*models_->SostenutoPedal, GetSostenutoPosition());
+    DrawHammers();
+    DrawDampers();
     if (ShowBodyParts && !hideCabinet_) {
         DrawModel(*models_->BodyPartA);
         DrawModel(*models_->BodyPartB);
     }
     if (ShowExtraPart) DrawModel(*models_->ExtraPart);
+    DrawPedal(*models_->SoftPedal, GetSoftPosition());
+    DrawPedal(*models_->SostenutoPedal, GetSostenutoPosition());
     DrawPedal(*models_->SustainPedal, GetSustainPosition());
-    DrawKeys();
-    DrawDampers();
-    DrawHammers();
+    DrawScaledModel();
     lineBatch_->End();
 }
 

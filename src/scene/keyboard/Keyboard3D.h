@@ -4,6 +4,11 @@
 // pedals, touch play with its hit tests, and the drawing of the whole
 // instrument from the piano content (scene/content/PianoContent.h).
 //
+// Strings, hammers and dampers repeat by the dozen: their copies are
+// collected while the parts are posed and drawn a batch at a time (copies
+// with equal effect settings together), which gives the same picture with
+// a few draws instead of hundreds.
+//
 // Everything runs on the game loop's thread: the scene hands key, mark and
 // pedal commands from other threads over through its command queue, so the
 // keyboard takes no locks. Frame times are the game's total time as given
@@ -197,6 +202,7 @@ protected:
 
 private:
     struct Models;
+    struct Batches;
     bool InRange(int key) const { return key >= 0 && key < KeyCount; }
     void Move(PedalState& pedal, std::uint8_t value);
     const std::vector<Matrix>& BoneTransforms(const Model& model);
@@ -212,6 +218,7 @@ private:
     void DrawHammer(int key);
     void DrawDampers();
     void DrawDamper(int index);
+    void PrepareEffect(const Model& model, BasicEffect& effect, float opacity) const;
     void PressByTouch(int key);
     void ReleaseByTouch(int key);
 
@@ -228,6 +235,8 @@ private:
     std::array<BoundingBox, DamperCount> damperBoxes_{};
     std::unique_ptr<LineBatch> lineBatch_;
     std::unique_ptr<Models> models_;
+    // Strings, hammers and dampers are drawn in batches of copies.
+    std::unique_ptr<Batches> batches_;
     std::vector<std::shared_ptr<Model>> keyModels_, damperModels_;
     TimeSpan lastFrameTime_{0};
     std::vector<std::pair<const Model*, BoundingSphere>> pedalSpheres_;
