@@ -1,6 +1,6 @@
-// Frame time of the whole 3D keyboard (case, body parts, music bench, 88
-// keys with their strings, 71 dampers with wires and levers, 88 hammers,
-// three pedals: about 740 draws) at 1280x720 through the OpenGL backend,
+// Frame time of the whole 3D keyboard (case, body parts, bench, 88 keys
+// with their strings, 71 dampers with wires and levers, 88 hammers, three
+// pedals: 126 draws, the repeated parts in batches) at 1280x720 through the OpenGL backend,
 // seen from the scene's home camera with a chord held and the sustain
 // pedal down. Run under xvfb-run beside bench_scene_draws (600 lit cubes);
 // each frame ends with glFinish so llvmpipe's rasterising counts.
@@ -109,15 +109,10 @@ struct Context {
     }
 };
 
-// withRestRail false: the hammer rest rail, drawn once per hammer at one
-// place, is left out, to see what its 88 draws cost.
-void RunFrames(benchmark::State& state, bool withRestRail) {
+void BM_KeyboardFrame(benchmark::State& state) {
     Context gl;
     KeyboardFrame game;
     game.Run(std::make_unique<GlBackend>(), Width, Height);
-    if (!withRestRail)
-        for (ModelMesh& mesh : game.Content().Load<Model>(PianoAssets::HammerMoving)->Meshes)
-            for (ModelMeshPart& part : mesh.MeshParts) part.PrimitiveCount = 0;
     for (int key : {39, 43, 46, 51}) game.Keyboard->KeyDown(key, -1);
     game.Keyboard->SetSustainPressed(true);
     QOpenGLFunctions* f = gl.context.functions();
@@ -135,13 +130,10 @@ void RunFrames(benchmark::State& state, bool withRestRail) {
     game.Shutdown();
 }
 
-void BM_KeyboardFrame(benchmark::State& state) { RunFrames(state, true); }
-void BM_KeyboardFrameWithoutRestRail(benchmark::State& state) { RunFrames(state, false); }
 
 } // namespace
 
 BENCHMARK(BM_KeyboardFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_KeyboardFrameWithoutRestRail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
     Clavern::Scene::ConfigureGraphics();

@@ -206,6 +206,12 @@ TEST_F(KeyboardFixture, HitTestsFindTheNearestKeyAndThePedalSpheres) {
     const Vector3 above((black.Min.X + black.Max.X) / 2, 120, (black.Min.Z + black.Max.Z) / 2);
     EXPECT_EQ(keyboard->HitTestKey(Ray(above, Vector3::Down())), 40);
     EXPECT_FALSE(keyboard->HitTestKey(Ray({0, 120, 80}, Vector3::Down())));
+    // A ray starting where the boxes of C4 and C sharp 4 overlap hits both at
+    // distance 0: the lower key wins the tie.
+    const float x = PianoLayout::KeyCentreX(39) + 0.7f;
+    ASSERT_NE(keyboard->KeyBoxes()[39].Contains(Vector3(x, 74.5f, 40)), ContainmentType::Disjoint);
+    ASSERT_NE(keyboard->KeyBoxes()[40].Contains(Vector3(x, 74.5f, 40)), ContainmentType::Disjoint);
+    EXPECT_EQ(keyboard->HitTestKey(Ray({x, 74.5f, 40}, Vector3::Down())), 39);
     // The pedals, as the home camera sees them below the key bed.
     EXPECT_FALSE(keyboard->HitTestKey(toPedal));
     EXPECT_EQ(keyboard->HitTestPedal(toPedal), 0);

@@ -77,20 +77,6 @@ TEST_F(KeyboardGl, WhiteAndBlackKeysAreDrawnWhereTheirBoxesAre) {
     Frame();
     const QImage image = Frame();
     Save(image, "keyboard-at-rest.png");
-    {
-        QImage dbg = image.copy(240, 320, 440, 90);
-        for (int key : {3, 4, 5, 6, 39, 40}) {
-            QPoint p = OnScreen(key) - QPoint(240, 320);
-            if (dbg.rect().contains(p)) dbg.setPixel(p, qRgb(255, 0, 0));
-        }
-        Save(image.copy(480, 320, 320, 90).scaled(1280, 360), "zoom.png");
-        QImage dbg2 = image.copy(640, 320, 440, 90);
-        for (int key : {75, 76}) {
-            QPoint p = OnScreen(key) - QPoint(640, 320);
-            if (dbg2.rect().contains(p)) dbg2.setPixel(p, qRgb(255, 0, 0));
-        }
-        Save(dbg2.scaled(1320, 270), "zoom2.png");
-    }
     // A white key's top is bright, a black key's dark, the background black.
     for (int key : {3, 39, 75}) {
         const QPoint p = OnScreen(key);
@@ -121,7 +107,7 @@ TEST_F(KeyboardGl, AHeldChordAndTheSustainPedalShowInThePicture) {
     for (int key : {39, 43, 46}) game.Keyboard->SetMark(key, 1);
     const QImage marked = Frame();
     Save(marked, "keyboard-chord-marked.png");
-    Save(marked.copy(480, 320, 320, 90).scaled(1280, 360), "zoom-marked.png");
     const QRgb c = marked.pixel(OnScreen(43));
     EXPECT_GT(qRed(c), qBlue(c) + 60) << "a marked held key shows the first group colour";
 }
+
