@@ -1,4 +1,4 @@
-// Frame time of the whole 3D keyboard (case, body parts, bench, 88 keys
+// Frame time of the whole 3D keyboard (case, legs, lyre and braces, 88 keys
 // with their strings, 71 dampers with wires and levers, 88 hammers, three
 // pedals: 126 draws, the repeated parts in batches) at 1280x720 through the OpenGL backend,
 // seen from the scene's home camera with a chord held and the sustain

@@ -82,13 +82,10 @@ std::string HammerOf(int k) { return PianoAssets::Numbered(PianoAssets::HammerGr
 TEST_F(DrawingFixture, AFrameDrawsEveryPartInItsOrder) {
     DrawAt(1.0);
     using namespace PianoAssets;
-    // Nearest first: keys, then their strings in one batch per string
-    // model; the case; hammers and dampers in batches; the body parts, the
-    // bench, the pedals and the caster cups.
-    std::vector<std::string> models;
-    for (int k = 0; k < 88; ++k) models.push_back(KeyName(k));
-    std::vector<std::string> expected = Expected(models);
-    expected.insert(expected.end(), 5, "batch");
+    // Nearest first: the white and the black keys, then the strings in one
+    // batch per string model; the case; hammers and dampers in batches; the
+    // body parts, the extra part, the pedals and the caster cups.
+    std::vector<std::string> expected(2 + 5, "batch");
     const auto cabinet = Expected({CabinetA, CabinetB, CabinetBody, Base, HammerBase});
     expected.insert(expected.end(), cabinet.begin(), cabinet.end());
     expected.insert(expected.end(), 4 * 2 + 1, "batch"); // hammers (head, shank) and the rest rail
@@ -98,9 +95,11 @@ TEST_F(DrawingFixture, AFrameDrawsEveryPartInItsOrder) {
     EXPECT_EQ(Drawn(), expected);
     for (const DrawCall& call : backend->Draws) ASSERT_EQ(call.Blend, BlendState::AlphaBlend);
 
-    // Every copy is in its batch: 88 strings, 88 hammers, 71 dampers with
-    // wires and levers; the rest rail, at one place for every hammer, once.
+    // Every copy is in its batch: 88 keys and strings, 88 hammers, 71
+    // dampers with wires and levers; the rest rail, at one place for every
+    // hammer, once.
     int strings = 0;
+    for (int k = 0; k < 88; ++k) strings += Triangles(KeyName(k));
     for (int k = 0; k < 88; ++k) strings += Triangles(StringOf(k));
     int batched = 0;
     for (const DrawCall& call : backend->Draws)
@@ -145,33 +144,49 @@ TEST_F(DrawingFixture, AKeyTiltsAboutItsPivotAndTakesItsColourOnlyWhileMoving) {
     state.Alpha = 0.5f;
     state.Offset = {0, 2, 0};
     DrawAt(1.0);
-    const DrawCall* rest = DrawsOf(KeyName(39)).at(0);
-    EXPECT_TRUE(rest->Shader.TextureEnabled) << "marked but not pressed: its texture and white";
-    ExpectNear(rest->Shader.DiffuseColor, Vector3::One());
-    ExpectNear(rest->Shader.SpecularColor, KeyboardMaterials::SpecularWhite);
-    ExpectNear(rest->Shader.EmissiveColor, Vector3(0.1f));
-    EXPECT_EQ(DrawsOf(KeyName(41)).at(0)->Shader.Alpha, 0.5f);
-    ExpectNear(DrawsOf(KeyName(41)).at(0)->Shader.World.Translation(),
-               (Matrix::CreateTranslation(0, 2, 0) * KeyboardMaterials::BaseTransform()).Translation());
+    // At rest the marked keys are drawn with the others: textured, white.
+    const DrawCall* whites = &backend->Draws.at(0);
+    EXPECT_TRUE(whites->Shader.TextureEnabled);
+    ExpectNear(whites->Shader.DiffuseColor, Vector3::One());
+    ExpectNear(whites->Shader.SpecularColor, KeyboardMaterials::SpecularWhite);
+    ExpectNear(whites->Shader.EmissiveColor, Vector3(0.1f));
+    // Key 41 alone, half transparent and moved by its offset.
+    const DrawCall* faded = Batches(Vertices(KeyName(41))).at(0);
+    EXPECT_EQ(faded->Shader.Alpha, 0.5f);
+    const Vector3 v41 = PianoContent::Build(KeyName(41)).Meshes[0].Vertices[0].Position;
+    ExpectNear(backend->VertexOf<VertexPositionNormalTexture>(*faded, 0).Position,
+               Vector3::Transform(v41, Matrix::CreateTranslation(0, 2, 0) * KeyboardMaterials::BaseTransform()));
 
     keyboard->KeyDown(39, 1);
     keyboard->KeyDown(40, -1); // marked, no group: its plain grey
     keyboard->KeyDown(42, -1); // not marked: stays textured
     DrawAt(2.0);
-    const DrawCall* down = DrawsOf(KeyName(39)).at(0);
-    EXPECT_FALSE(down->Shader.TextureEnabled);
+    auto alone = [&](int key) -> const DrawCall* {
+        for (const DrawCall* call : Batches(Vertices(KeyName(key))))
+            if (!call->Shader.TextureEnabled) return call;
+        return nullptr;
+    };
+    const DrawCall* down = alone(39);
+    ASSERT_NE(down, nullptr);
     ExpectNear(down->Shader.DiffuseColor, Keyboard3D::FirstGroupColor);
-    ExpectNear(DrawsOf(KeyName(40)).at(0)->Shader.DiffuseColor, KeyboardMaterials::BlackKeyGrey);
-    EXPECT_TRUE(DrawsOf(KeyName(42)).at(0)->Shader.TextureEnabled);
-    // Fully down: 2.4 degrees about the horizontal axis through the pivot.
-    const Vector3 c = Load(KeyName(39))->Meshes[0].BoundingSphere.Center;
-    ExpectNear(down->Shader.World, Matrix::CreateTranslation(-c) *
-                                       Matrix::CreateRotationX(MathHelper::ToRadians(-2.4)) *
-                                       Matrix::CreateTranslation(c) * KeyboardMaterials::BaseTransform());
-    // The front of the key went down by about 30.4 x sin 2.4 degrees.
-    const Vector3 front(PianoLayout::KeyCentreX(39), 74.0f, 51.4f);
-    const Vector3 model = Vector3::Transform(front, PianoContent::WorldToModel());
-    EXPECT_NEAR(Vector3::Transform(model, down->Shader.World).Y, 74.0f - 1.27f, 0.05f);
+    ASSERT_NE(alone(40), nullptr);
+    ExpectNear(alone(40)->Shader.DiffuseColor, KeyboardMaterials::BlackKeyGrey);
+    int untextured = 0; // key 42, pressed but not marked, keeps its texture
+    for (const DrawCall& call : backend->Draws) untextured += !names.contains(call.VertexBuffer) && !call.Shader.TextureEnabled && call.Shader.Texture == 0 && call.Shader.SpecularColor == KeyboardMaterials::SpecularWhite && call.Shader.EmissiveColor == Vector3(0.1f);
+    EXPECT_EQ(untextured, 2);
+    // Fully down: 2.4 degrees about the horizontal axis through the pivot;
+    // the front of the key went down by about 30.4 x sin 2.4 degrees.
+    const MeshData source = PianoContent::Build(KeyName(39)).Meshes[0];
+    const Vector3 c = source.BoundingSphere().Center;
+    const Matrix pose = Matrix::CreateTranslation(-c) * Matrix::CreateRotationX(MathHelper::ToRadians(-2.4)) *
+                        Matrix::CreateTranslation(c) * KeyboardMaterials::BaseTransform();
+    float frontY = 0; // the highest point of the key's front end
+    for (std::size_t i = 0; i < source.Vertices.size(); ++i) {
+        const Vector3 drawn = backend->VertexOf<VertexPositionNormalTexture>(*down, int(i)).Position;
+        ExpectNear(drawn, Vector3::Transform(source.Vertices[i].Position, pose));
+        if (drawn.Z > 50) frontY = std::max(frontY, drawn.Y);
+    }
+    EXPECT_NEAR(frontY, 74.0f - 1.27f, 0.05f);
 }
 
 TEST_F(DrawingFixture, TheCaseLightsTurnWithTheCameraPitch) {
@@ -189,7 +204,7 @@ TEST_F(DrawingFixture, TheCaseLightsTurnWithTheCameraPitch) {
             ExpectNear(light.Direction, Vector3::Normalize(Vector3(-0.1889f, -0.0276f, c.z)));
         }
         // The keys keep the stock rig.
-        ExpectNear(DrawsOf(KeyName(0)).at(0)->Shader.Lights[0].Direction,
+        ExpectNear(backend->Draws.at(0).Shader.Lights[0].Direction,
                    Vector3::Normalize(Vector3(-0.5265408f, -0.5735765f, -0.6275069f)));
     }
     keyboard->UseSceneLights = true;

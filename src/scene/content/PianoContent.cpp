@@ -359,17 +359,21 @@ ModelData LegsModel() {
     return One(std::move(mesh));
 }
 
-ModelData BenchModel() {
-    MeshData mesh = Mesh("Bench", Material(CaseBlack, 0.6f, 32));
-    mesh.AddBox({-30.0f, 46.0f, 80.0f}, {30.0f, 49.0f, 100.0f});
-    for (float x : {-27.0f, 27.0f})
-        for (float z : {83.0f, 97.0f}) mesh.AddBox({x - 1.2f, 0.0f, z - 1.2f}, {x + 1.2f, 46.0f, z + 1.2f});
-    MeshData cushion = Mesh("Cushion", Material(Rgb(30, 26, 24), 0.05f));
-    cushion.AddBox({-29.0f, 49.0f, 81.0f}, {29.0f, 50.5f, 99.0f});
-    ModelData model;
-    model.Meshes.push_back(std::move(mesh));
-    model.Meshes.push_back(std::move(cushion));
-    return ToModelSpace(std::move(model));
+// A square rod of `width` from a to b.
+void AddRod(MeshData& mesh, const Vector3& a, const Vector3& b, float width) {
+    const Vector3 d = Vector3::Normalize(b - a);
+    const Vector3 s1 = Vector3::Normalize(Vector3::Cross(d, Vector3::Up())) * (width / 2);
+    const Vector3 s2 = Vector3::Normalize(Vector3::Cross(s1, d)) * (width / 2);
+    mesh.AddHexahedron({a - s1 - s2, a + s1 - s2, a + s1 + s2, a - s1 + s2, b - s1 - s2, b + s1 - s2, b + s1 + s2,
+                        b - s1 + s2});
+}
+
+// The lyre's braces: two rods from the back of the pedal box up to the
+// bottom of the case.
+ModelData LyreBracesModel() {
+    MeshData mesh = Mesh("Braces", Material(CaseBlack, 0.7f, 48));
+    for (float x : {-8.0f, 8.0f}) AddRod(mesh, {x, 9.0f, 21.0f}, {x * 1.6f, 50.0f, -12.0f}, 1.2f);
+    return ToModelSpace(One(std::move(mesh)));
 }
 
 ModelData PedalModel(float x) {
@@ -473,7 +477,7 @@ ModelData PianoContent::Build(std::string_view name) {
     if (name == SoftPedal) return PedalModel(-7.0f);
     if (name == BodyPartA) return LegsModel();
     if (name == BodyPartB) return PlateModel();
-    if (name == ExtraPart) return BenchModel();
+    if (name == ExtraPart) return LyreBracesModel();
     if (name == CabinetA) return KeyCheeksModel();
     if (name == Scaled) return CasterCupsModel();
     if (name == Base) return KeyBedModel();

@@ -8,7 +8,7 @@ namespace Clavern::Scene {
 InstanceBatch::InstanceBatch(std::vector<MeshData> sources, BasicEffect& effect)
     : sources_(std::move(sources)), effect_(&effect) {}
 
-void InstanceBatch::Draw(const std::vector<Copy>& copies) {
+void InstanceBatch::Draw(const std::vector<Copy>& copies, std::size_t slot) {
     vertices_.clear();
     indices_.clear();
     for (std::size_t c = 0; c < copies.size(); ++c) {
@@ -28,20 +28,18 @@ void InstanceBatch::Draw(const std::vector<Copy>& copies) {
     }
     if (indices_.empty()) return;
     GraphicsDevice& device = *effect_->GraphicsDevice();
-    if (int(vertices_.size()) > vertexCapacity_) {
-        vertexCapacity_ = int(vertices_.size());
-        vertexBuffer_ = std::make_unique<DynamicVertexBuffer>(device, VertexPositionNormalTexture::GetVertexDeclaration(),
-                                                              vertexCapacity_, BufferUsage::WriteOnly);
-    }
-    if (int(indices_.size()) > indexCapacity_) {
-        indexCapacity_ = int(indices_.size());
-        indexBuffer_ = std::make_unique<DynamicIndexBuffer>(device, IndexElementSize::SixteenBits, indexCapacity_,
-                                                            BufferUsage::WriteOnly);
-    }
-    vertexBuffer_->SetData(std::span<const VertexPositionNormalTexture>(vertices_), 0, SetDataOptions::Discard);
-    indexBuffer_->SetData(std::span<const std::uint16_t>(indices_), 0, SetDataOptions::Discard);
-    device.SetVertexBuffer(vertexBuffer_.get());
-    device.SetIndexBuffer(indexBuffer_.get());
+    if (slots_.size() <= slot) slots_.resize(slot + 1);
+    Buffers& buffers = slots_[slot];
+    if (!buffers.Vertices || buffers.Vertices->VertexCount() < int(vertices_.size()))
+        buffers.Vertices = std::make_unique<DynamicVertexBuffer>(
+            device, VertexPositionNormalTexture::GetVertexDeclaration(), int(vertices_.size()), BufferUsage::WriteOnly);
+    if (!buffers.Indices || buffers.Indices->IndexCount() < int(indices_.size()))
+        buffers.Indices = std::make_unique<DynamicIndexBuffer>(device, IndexElementSize::SixteenBits,
+                                                               int(indices_.size()), BufferUsage::WriteOnly);
+    buffers.Vertices->SetData(std::span<const VertexPositionNormalTexture>(vertices_), 0, SetDataOptions::Discard);
+    buffers.Indices->SetData(std::span<const std::uint16_t>(indices_), 0, SetDataOptions::Discard);
+    device.SetVertexBuffer(buffers.Vertices.get());
+    device.SetIndexBuffer(buffers.Indices.get());
     effect_->World = Matrix::Identity();
     for (EffectPass& pass : effect_->CurrentTechnique()->Passes) {
         pass.Apply();

@@ -26,18 +26,22 @@ public:
 
     BasicEffect& Effect() const { return *effect_; }
     // Draws the copies (a copy equal to an earlier one is drawn once). The
-    // caller has set the effect's other parameters. Throws std::length_error
-    // when the copies need more than 65535 vertices.
-    void Draw(const std::vector<Copy>& copies);
+    // caller has set the effect's other parameters. Each slot has buffers
+    // of its own, so several draws of one frame (one per group of copies)
+    // do not overwrite each other's vertices. Throws std::length_error when
+    // the copies need more than 65535 vertices.
+    void Draw(const std::vector<Copy>& copies, std::size_t slot = 0);
 
 private:
     std::vector<MeshData> sources_;
     BasicEffect* effect_;
     std::vector<VertexPositionNormalTexture> vertices_;
     std::vector<std::uint16_t> indices_;
-    std::unique_ptr<DynamicVertexBuffer> vertexBuffer_;
-    std::unique_ptr<DynamicIndexBuffer> indexBuffer_;
-    int vertexCapacity_ = 0, indexCapacity_ = 0;
+    struct Buffers {
+        std::unique_ptr<DynamicVertexBuffer> Vertices;
+        std::unique_ptr<DynamicIndexBuffer> Indices;
+    };
+    std::vector<Buffers> slots_;
 };
 
 } // namespace Clavern::Scene

@@ -113,6 +113,8 @@ struct Keyboard3D::Models {
 struct Keyboard3D::Batches {
     struct Group {
         float Alpha = 1, Lift = 0;
+        Vector3 Diffuse{1, 1, 1};
+        bool Textured = true;
         std::vector<InstanceBatch::Copy> Copies;
     };
     struct Family {
@@ -120,15 +122,18 @@ struct Keyboard3D::Batches {
         std::unique_ptr<InstanceBatch> Batch;
         std::vector<Group> Groups;
 
-        void Add(float alpha, float lift, int source, const Matrix& world) {
+        void Add(float alpha, float lift, int source, const Matrix& world, const Vector3& diffuse = Vector3::One(),
+                 bool textured = true) {
             for (Group& g : Groups)
-                if (g.Alpha == alpha && g.Lift == lift) {
+                if (g.Alpha == alpha && g.Lift == lift && g.Diffuse == diffuse && g.Textured == textured) {
                     g.Copies.push_back({source, world});
                     return;
                 }
-            Groups.push_back({alpha, lift, {{source, world}}});
+            Groups.push_back({alpha, lift, diffuse, textured, {{source, world}}});
         }
     };
+    Family WhiteKeys, BlackKeys;           // the source is the key's place among its colour
+    std::array<int, KeyCount> KeySource{}; // that place
     std::array<Family, 5> Strings;
     std::array<std::vector<Family>, 4> Hammers; // per hammer model, per mesh
     std::vector<Family> RestRail;               // per mesh
@@ -195,6 +200,18 @@ void Keyboard3D::LoadContent() {
     for (int i = 0; i < KeyCount; ++i) keys.push_back(load(PianoAssets::Numbered(PianoAssets::Key, i + 1)));
     for (int i = 0; i < DamperCount; ++i) dampers.push_back(load(PianoAssets::Numbered(PianoAssets::Damper, i + 1)));
     auto b = std::make_unique<Batches>();
+    {
+        std::vector<std::string> white, black;
+        for (int k = 0; k < KeyCount; ++k) {
+            auto& list = MathHelpers::IsBlackKey(k) ? black : white;
+            b->KeySource[std::size_t(k)] = int(list.size());
+            list.push_back(PianoAssets::Numbered(PianoAssets::Key, k + 1));
+        }
+        b->WhiteKeys.Owner = keys[0].get();
+        b->WhiteKeys.Batch = MakeBatch(white, 0, *keys[0]);
+        b->BlackKeys.Owner = keys[1].get();
+        b->BlackKeys.Batch = MakeBatch(black, 0, *keys[1]);
+    }
     for (std::size_t g = 0; g < 5; ++g) {
         b->Strings[g].Owner = m->Strings[g].get();
         b->Strings[g].Batch = MakeBatch({PianoAssets::Numbered(PianoAssets::StringGroup, int(g) + 1)}, 0, *m->Strings[g]);
@@ -654,10 +671,28 @@ void Keyboard3D::DrawPedal(const Model& model, float position) {
 
 void Keyboard3D::DrawKeys() {
     for (int k = 0; k < KeyCount; ++k) DrawKey(k);
+    for (Batches::Family* keys : {&batches_->WhiteKeys, &batches_->BlackKeys}) {
+        for (std::size_t slot = 0; slot < keys->Groups.size(); ++slot) {
+            const Batches::Group& group = keys->Groups[slot];
+            BasicEffect& effect = keys->Batch->Effect();
+            effect.EnableDefaultLighting();
+            effect.View = camera_.View;
+            effect.Projection = camera_.Projection;
+            effect.LightingEnabled = LightingEnabled;
+            effect.PreferPerPixelLighting = PerPixelLighting;
+            effect.SpecularColor = KeyboardMaterials::SpecularWhite;
+            effect.EmissiveColor = Vector3(0.1f);
+            effect.TextureEnabled = group.Textured;
+            effect.Alpha = group.Alpha;
+            effect.DiffuseColor = group.Diffuse;
+            keys->Batch->Draw(group.Copies, slot);
+        }
+        keys->Groups.clear();
+    }
     for (Batches::Family& strings : batches_->Strings) {
-        for (Batches::Group& group : strings.Groups) {
-            PrepareEffect(*strings.Owner, strings.Batch->Effect(), group.Alpha);
-            strings.Batch->Draw(group.Copies);
+        for (std::size_t slot = 0; slot < strings.Groups.size(); ++slot) {
+            PrepareEffect(*strings.Owner, strings.Batch->Effect(), strings.Groups[slot].Alpha);
+            strings.Batch->Draw(strings.Groups[slot].Copies, slot);
         }
         strings.Groups.clear();
     }
@@ -669,8 +704,7 @@ void Keyboard3D::DrawKey(int key) {
     const auto k = std::size_t(key);
     const float depth = GetKeyDepth(key);
     const bool black = MathHelpers::IsBlackKey(key);
-    const ModelMesh& mesh = keyModels_[k]->Meshes.at(0);
-    const Vector3 c = mesh.BoundingSphere.Center;
+    const Vector3 c = keyModels_[k]->Meshes.at(0).BoundingSphere.Center;
     const Matrix pose = Matrix::CreateTranslation(-c) * RotationX(-2.4 * depth) * Matrix::CreateTranslation(c) *
                         KeyboardMaterials::BaseTransform();
     keyBoxes_[k] = ComputeKeyBox(key);
@@ -681,21 +715,11 @@ void Keyboard3D::DrawKey(int key) {
     }
     const bool lit = IsKeyMarked(key) && depth > 0;
     const PartState& state = PartStateRegistry::Default().Get(KeyStates, key);
-    BasicEffect& effect = AsBasic(mesh.MeshParts.at(0).Effect.get());
-    effect.EnableDefaultLighting();
-    effect.World = Matrix::CreateTranslation(state.Offset) * pose;
-    effect.View = camera_.View;
-    effect.Projection = camera_.Projection;
-    effect.LightingEnabled = LightingEnabled;
-    effect.PreferPerPixelLighting = PerPixelLighting;
-    effect.SpecularColor = KeyboardMaterials::SpecularWhite;
-    effect.EmissiveColor = Vector3(0.1f);
-    effect.TextureEnabled = !lit;
-    effect.Alpha = state.Alpha;
-    if (!lit) effect.DiffuseColor = Vector3::One();
-    else if (keyGroup_[k]) effect.DiffuseColor = *keyGroup_[k] == 1 ? FirstGroupColor : SecondGroupColor;
-    else effect.DiffuseColor = black ? KeyboardMaterials::BlackKeyGrey : KeyboardMaterials::WhiteKeyGrey;
-    mesh.Draw();
+    Vector3 diffuse = Vector3::One();
+    if (lit && keyGroup_[k]) diffuse = *keyGroup_[k] == 1 ? FirstGroupColor : SecondGroupColor;
+    else if (lit) diffuse = black ? KeyboardMaterials::BlackKeyGrey : KeyboardMaterials::WhiteKeyGrey;
+    (black ? batches_->BlackKeys : batches_->WhiteKeys)
+        .Add(state.Alpha, 0, batches_->KeySource[k], Matrix::CreateTranslation(state.Offset) * pose, diffuse, !lit);
     if (ShowBounds) lineBatch_->DrawBox(keyBoxes_[k], black ? OutlineB : OutlineA);
 
     const StringRow row = StringFor(key);
@@ -709,9 +733,9 @@ void Keyboard3D::DrawHammers() {
     DrawModelAt(*models_->HammerBase, KeyboardMaterials::BaseTransform(), camera_.View, camera_.Projection, 1);
     for (int k = 0; k < KeyCount; ++k) DrawHammer(k);
     auto flush = [this](Batches::Family& family) {
-        for (Batches::Group& group : family.Groups) {
-            PrepareEffect(*family.Owner, family.Batch->Effect(), group.Alpha);
-            family.Batch->Draw(group.Copies);
+        for (std::size_t slot = 0; slot < family.Groups.size(); ++slot) {
+            PrepareEffect(*family.Owner, family.Batch->Effect(), family.Groups[slot].Alpha);
+            family.Batch->Draw(family.Groups[slot].Copies, slot);
         }
         family.Groups.clear();
     };
@@ -743,7 +767,8 @@ void Keyboard3D::DrawHammer(int key) {
 void Keyboard3D::DrawDampers() {
     for (int i = 0; i < DamperCount; ++i) DrawDamper(i);
     for (Batches::Family& family : batches_->DamperHeads) {
-        for (Batches::Group& group : family.Groups) {
+        for (std::size_t slot = 0; slot < family.Groups.size(); ++slot) {
+            const Batches::Group& group = family.Groups[slot];
             BasicEffect& effect = family.Batch->Effect();
             effect.View = camera_.View;
             effect.Projection = camera_.Projection;
@@ -751,14 +776,14 @@ void Keyboard3D::DrawDampers() {
             effect.EmissiveColor = Vector3::One() * (0.2f * group.Lift);
             effect.Alpha = group.Alpha;
             ApplyLights(*family.Owner, effect);
-            family.Batch->Draw(group.Copies);
+            family.Batch->Draw(group.Copies, slot);
         }
         family.Groups.clear();
     }
     for (Batches::Family* family : {&batches_->DamperWires, &batches_->DamperLevers}) {
-        for (Batches::Group& group : family->Groups) {
-            PrepareEffect(*family->Owner, family->Batch->Effect(), group.Alpha);
-            family->Batch->Draw(group.Copies);
+        for (std::size_t slot = 0; slot < family->Groups.size(); ++slot) {
+            PrepareEffect(*family->Owner, family->Batch->Effect(), family->Groups[slot].Alpha);
+            family->Batch->Draw(family->Groups[slot].Copies, slot);
         }
         family->Groups.clear();
     }

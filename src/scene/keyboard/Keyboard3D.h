@@ -4,7 +4,7 @@
 // pedals, touch play with its hit tests, and the drawing of the whole
 // instrument from the piano content (scene/content/PianoContent.h).
 //
-// Strings, hammers and dampers repeat by the dozen: their copies are
+// Keys, strings, hammers and dampers repeat by the dozen: their copies are
 // collected while the parts are posed and drawn a batch at a time (copies
 // with equal effect settings together), which gives the same picture with
 // a few draws instead of hundreds.
@@ -235,7 +235,7 @@ private:
     std::array<BoundingBox, DamperCount> damperBoxes_{};
     std::unique_ptr<LineBatch> lineBatch_;
     std::unique_ptr<Models> models_;
-    // Strings, hammers and dampers are drawn in batches of copies.
+    // Keys, strings, hammers and dampers are drawn in batches of copies.
     std::unique_ptr<Batches> batches_;
     std::vector<std::shared_ptr<Model>> keyModels_, damperModels_;
     TimeSpan lastFrameTime_{0};
