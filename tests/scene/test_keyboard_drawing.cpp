@@ -291,3 +291,25 @@ TEST_F(KeyboardFixture, EveryKeyTopAndDamperHeadLiesInItsBox) {
         EXPECT_EQ(keyboard->DamperBoxes()[std::size_t(i)].Contains(centre), ContainmentType::Contains) << i;
     }
 }
+
+TEST_F(DrawingFixture, ContentThatIsMissingOrNotLitIsRefused) {
+    // A model with another kind of effect stops the frame with a cast error.
+    auto cheeks = Load(PianoAssets::CabinetA);
+    auto& part = cheeks->Meshes.at(0).MeshParts.at(0);
+    const auto lit = part.Effect;
+    part.Effect = std::make_shared<AlphaTestEffect>(game.GraphicsDevice());
+    EXPECT_THROW(DrawAt(1.0), std::bad_cast);
+    part.Effect = lit;
+
+    // A missing asset stops loading with the content manager's error.
+    const std::string name = PianoAssets::Numbered(PianoAssets::Damper, 71);
+    ContentRegistry::RegisterModel(name, [name](GraphicsDevice&) -> std::shared_ptr<Clavern::Scene::Model> {
+        throw ContentLoadException("no asset " + name);
+    });
+    Game other;
+    Testing::RunOnRecorder(other);
+    Keyboard3D second(other, &output, &recorder);
+    EXPECT_THROW(second.Initialize(), ContentLoadException);
+    ContentRegistry::RegisterModel(name, [name](GraphicsDevice& device) { return Upload(device, PianoContent::Build(name)); });
+    other.Shutdown();
+}
