@@ -10,15 +10,49 @@
 #include "models/SongFileItem.h"
 #include "utilities/Event.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QPainter;
 
 namespace Clavern::Controls {
+
+// Draws one frame of the view. The keyboard and lanes depend only on the
+// surface size and are kept as an image; bars are filled straight into the
+// pixels of an ARGB32 target. `DrawPlain` does the same with QPainter calls
+// alone: it serves other targets and is the reference the fast path is
+// tested against.
+class FallingNotesPainter {
+public:
+    // Background, keyboard, lanes, then the bars of `notes` visible at nowMs
+    // (collected into `visible`).
+    void Draw(QPainter& painter, float width, float height, const std::vector<NoteEvent>* notes, double nowMs,
+              std::vector<NoteEvent>& visible);
+    static void DrawPlain(QPainter& painter, float width, float height, const std::vector<NoteEvent>* notes,
+                          double nowMs, std::vector<NoteEvent>& visible);
+    // Bars stand on whole pixels in both paths.
+    static QRect PixelRect(const RectF& bar);
+
+private:
+    struct CornerMask {
+        int size = 0;                 // rows and columns of the corner
+        std::vector<std::uint8_t> a;  // coverage, row by row, top-left corner
+        // Per row: coverage is 0 before `first` and 255 from `full` on.
+        std::vector<int> first, full;
+    };
+    const CornerMask& Mask(float radius);
+    void FillBar(QImage& image, const QRect& rect, QRgb colour);
+
+    QImage keyboard_;  // background, lanes and keys at the last size
+    std::vector<QRgb> solid_;  // a row of the current bar's colour
+    std::vector<std::pair<int, CornerMask>> masks_;
+};
 
 class FallingNotesView : public QQuickPaintedItem {
     Q_OBJECT
@@ -46,12 +80,6 @@ public:
 
     void paint(QPainter* painter) override;
 
-    // The whole drawing of one frame on a surface of this size: keyboard,
-    // lanes, then the bars of `notes` visible at nowMs (collected into
-    // `visible`). Also used by the frame-time benchmark.
-    static void Draw(QPainter& painter, float width, float height, const std::vector<NoteEvent>* notes,
-                     double nowMs, std::vector<NoteEvent>& visible);
-
 signals:
     void SongChanged();
     void CurrentTimeChanged();
@@ -61,6 +89,7 @@ private:
     Subscription songSubscription_;
     double currentTimeMs_ = 0;
     std::vector<NoteEvent> visibleNotes_;
+    FallingNotesPainter painter_;
 };
 
 } // namespace Clavern::Controls

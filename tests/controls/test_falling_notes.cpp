@@ -174,3 +174,41 @@ TEST(FallingNotesView, SameTimeAsksForNoRepaint) {
     view.SetCurrentTime(133);
     EXPECT_EQ(changes, 2);
 }
+
+TEST(FallingNotesPainter, DirectBarFillingMatchesThePlainPainter) {
+    // Long, short, zero-length and overlapping bars on white and black keys,
+    // some running off the top and bottom, notes off the keyboard.
+    std::vector<NoteEvent> notes;
+    for (int i = 0; i < 300; ++i) notes.push_back(Note(i * 37 % 5200 - 900, 15 + i * 7 % 100, 40 + i * 53 % 900, i % 2));
+    notes.push_back(Note(0, 60, 30000));
+    notes.push_back(Note(1000, 61, 0));
+    const int w = 1100, h = 640;
+    auto render = [&](QImage::Format format, bool plain) {
+        QImage image(w, h, format);
+        image.fill(FallingNotes::BackgroundColor);
+        QPainter p(&image);
+        std::vector<NoteEvent> visible;
+        FallingNotesPainter painter;
+        if (plain)
+            FallingNotesPainter::DrawPlain(p, w, h, &notes, 1000, visible);
+        else
+            painter.Draw(p, w, h, &notes, 1000, visible);
+        p.end();
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage fast = render(QImage::Format_ARGB32_Premultiplied, false);
+    const QImage plain = render(QImage::Format_ARGB32_Premultiplied, true);
+    EXPECT_EQ(render(QImage::Format_RGBA8888_Premultiplied, false), fast);
+    int largest = 0, differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb a = fast.pixel(x, y), b = plain.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            largest = std::max(largest, d);
+            if (d > 16) ++differing;
+        }
+    // Only the anti-aliasing of bar corners may differ.
+    EXPECT_LE(largest, 64);
+    EXPECT_LT(differing, w * h / 1000) << differing;
+}
