@@ -46,7 +46,8 @@ void FallingNotesView::SetSong(QObject* object) {
             if (loader) loader(*song);
         }
         songSubscription_ = song->PropertyChanged.Subscribe([this](const QString& name) {
-            if (name == QLatin1String("Notes")) update();
+            // The notes may be set on another thread: repaint on the item's.
+            if (name == QLatin1String("Notes")) QMetaObject::invokeMethod(this, [this] { update(); });
         });
     }
     emit SongChanged();
@@ -118,19 +119,25 @@ void FallingNotesPainter::DrawPlain(QPainter& painter, float width, float height
 void FallingNotesPainter::Draw(QPainter& painter, float width, float height, const std::vector<NoteEvent>* notes,
                                double nowMs, std::vector<NoteEvent>& visible) {
     auto* image = dynamic_cast<QImage*>(painter.device());
+    // The image of the item, at its device pixel ratio: lengths are then
+    // counted in the image's own pixels.
+    const QTransform t = painter.transform();
+    const bool uniformScale =
+        t.type() <= QTransform::TxScale && t.m11() == t.m22() && t.dx() == 0 && t.dy() == 0 && t.m11() > 0;
     const bool rgba = image && image->format() == QImage::Format_RGBA8888_Premultiplied;
-    const bool direct = image && (image->format() == QImage::Format_ARGB32_Premultiplied || rgba) &&
-                        painter.transform().isIdentity() && !painter.hasClipping() &&
-                        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                        image->width() == int(width) && image->height() == int(height) && float(int(width)) == width &&
-                        float(int(height)) == height;
+    const bool direct = image && (image->format() == QImage::Format_ARGB32_Premultiplied || rgba) && uniformScale &&
+                        !painter.hasClipping() && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        image->width() == qRound(width * t.m11()) && image->height() == qRound(height * t.m11());
     if (!direct) {
         DrawPlain(painter, width, height, notes, nowMs, visible);
         return;
     }
+    width = float(image->width());
+    height = float(image->height());
     using namespace FallingNotes;
     if (keyboard_.size() != image->size() || keyboard_.format() != image->format()) {
         keyboard_ = QImage(image->size(), image->format());
+        keyboard_.fill(BackgroundColor);
         QPainter p(&keyboard_);
         std::vector<NoteEvent> none;
         DrawPlain(p, width, height, nullptr, nowMs, none);

@@ -45,7 +45,8 @@ void PianoRollPreview::SetSong(QObject* object) {
     song_ = song;
     if (song) {
         songSubscription_ = song->PropertyChanged.Subscribe([this](const QString& name) {
-            if (name == QLatin1String("Notes")) update();
+            // The notes may be set on another thread: repaint on the item's.
+            if (name == QLatin1String("Notes")) QMetaObject::invokeMethod(this, [this] { update(); });
         });
     }
     emit SongChanged();

@@ -212,3 +212,20 @@ TEST(FallingNotesPainter, DirectBarFillingMatchesThePlainPainter) {
     EXPECT_LE(largest, 64);
     EXPECT_LT(differing, w * h / 1000) << differing;
 }
+
+TEST(FallingNotesPainter, OnADenseScreenTheKeyboardCountsImagePixels) {
+    // A 1100x600 item at device pixel ratio 2: the image is 2200 pixels wide,
+    // wide enough for the full 2024-pixel keyboard, centred.
+    QImage image(2200, 1200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(FallingNotes::BackgroundColor);
+    QPainter p(&image);
+    p.scale(2, 2);
+    FallingNotesPainter painter;
+    std::vector<NoteEvent> visible;
+    painter.Draw(p, 1100, 600, nullptr, 0, visible);
+    p.end();
+    const int keyRow = 1190;
+    EXPECT_EQ(image.pixelColor(85, keyRow), FallingNotes::BackgroundColor);
+    EXPECT_EQ(image.pixelColor(95, keyRow), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(2200 - 85, keyRow), FallingNotes::BackgroundColor);
+}
