@@ -126,7 +126,9 @@ void FallingNotesPainter::Draw(QPainter& painter, float width, float height, con
         t.type() <= QTransform::TxScale && t.m11() == t.m22() && t.dx() == 0 && t.dy() == 0 && t.m11() > 0;
     const bool rgba = image && image->format() == QImage::Format_RGBA8888_Premultiplied;
     const bool direct = image && (image->format() == QImage::Format_ARGB32_Premultiplied || rgba) && uniformScale &&
-                        !painter.hasClipping() && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        (!painter.hasClipping() ||
+                         painter.clipBoundingRect().contains(QRectF(0, 0, qreal(width), qreal(height)))) &&
+                        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
                         image->width() == qRound(width * t.m11()) && image->height() == qRound(height * t.m11());
     if (!direct) {
         DrawPlain(painter, width, height, notes, nowMs, visible);
