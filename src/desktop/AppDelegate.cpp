@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace Clavern::Desktop {
 
@@ -70,15 +71,18 @@ int AppDelegate::Run(int argc, char** argv) {
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
             [](ServiceContainer&) { return std::make_shared<MidiDeviceService>(); });
         AppDelegate delegate;
-        delegate.FinishedLaunching();
-        QQuickWindow* window = delegate.GetShell()->Window();
-        instance.Listen([&delegate, window](const QStringList& handed) {
+        // Listening from here on keeps a launch during this start from
+        // becoming a second instance; what it hands over waits for the start.
+        instance.Listen([&delegate](const QStringList& handed) {
             delegate.OpenFiles(handed);
-            window->showNormal();
-            window->raise();
-            window->requestActivate();
+            if (Shell* shell = delegate.GetShell()) {
+                shell->Window()->showNormal();
+                shell->Window()->raise();
+                shell->Window()->requestActivate();
+            }
         });
-        window->show();
+        delegate.FinishedLaunching();
+        delegate.GetShell()->Window()->show();
         delegate.OpenFiles(files);
         qCInfo(lcApp) << "Clavern started";
         const int result = app.exec();
@@ -156,6 +160,7 @@ void AppDelegate::FinishedLaunching() {
             qCInfo(lcApp) << "in use since" << settings->SettingsStamp().toString(Qt::ISODate)
                           << "- a rating would be asked for now";
     }
+    if (!pending_.isEmpty()) handover_->OpenFiles(std::exchange(pending_, {}));
 }
 
 void AppDelegate::OnVisibilityChanged(QWindow::Visibility visibility) {
@@ -178,7 +183,10 @@ void AppDelegate::OnActivated() {
 }
 
 void AppDelegate::OpenFiles(const QStringList& paths) {
-    if (handover_) handover_->OpenFiles(paths);
+    if (handover_)
+        handover_->OpenFiles(paths);
+    else
+        pending_ << paths;
 }
 
 bool AppDelegate::OpenExternalFile(const QString& path) {

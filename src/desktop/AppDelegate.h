@@ -53,7 +53,8 @@ public:
     void OnActivated();
     bool WasInBackground() const { return wasInBackground_; }
 
-    // Imports the files into the import folder and opens them.
+    // Imports the files into the import folder and opens them; before the
+    // start has finished, they wait for it.
     void OpenFiles(const QStringList& paths);
     // Tells the user that a handed-over file could not be imported. Posted
     // to the GUI thread; waits for nothing.
@@ -87,6 +88,7 @@ private:
     Subscription settingsSubscription_;
     std::unique_ptr<FileHandover> handover_;
     std::unique_ptr<FileDropFilter> dropFilter_;
+    QStringList pending_;
 };
 
 } // namespace Clavern::Desktop
