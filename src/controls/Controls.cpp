@@ -3,7 +3,7 @@
 #include "controls/AttachedEffectProperty.h"
 #include "controls/BindableQuadProperties.h"
 #include "controls/FallingNotesView.h"
-#include "controls/PianoRollPreview.h"
+#include "controls/PianoRollView.h"
 #include "controls/RingVisualizer.h"
 
 #include <QUrl>
@@ -19,13 +19,13 @@ void RegisterQmlTypes() {
     std::call_once(once, [] {
         qmlRegisterType<BindableQuadProperties>("Clavern", 1, 0, "BindableQuadProperties");
         qmlRegisterType<FallingNotesView>("Clavern", 1, 0, "FallingNotesView");
-        qmlRegisterType<PianoRollPreviewLarge>("Clavern", 1, 0, "PianoRollPreviewLarge");
-        qmlRegisterType<PianoRollPreviewSmall>("Clavern", 1, 0, "PianoRollPreviewSmall");
+        qmlRegisterType<PianoRollView>("Clavern", 1, 0, "PianoRollView");
         qmlRegisterType<RingVisualizer>("Clavern", 1, 0, "RingVisualizer");
         qmlRegisterType(QUrl(QStringLiteral("qrc:/clavern/controls/EventToCommandBehavior.qml")), "Clavern", 1, 0,
                         "EventToCommandBehavior");
-        qmlRegisterType(QUrl(QStringLiteral("qrc:/clavern/controls/SelectedRowHighlight.qml")), "Clavern", 1, 0,
-                        "SelectedRowHighlight");
+        for (const char* name : {"SelectedRowHighlight", "PianoRollPreviewLarge", "PianoRollPreviewSmall"})
+            qmlRegisterType(QUrl(QStringLiteral("qrc:/clavern/controls/%1.qml").arg(QLatin1String(name))), "Clavern", 1,
+                            0, name);
     });
 }
 

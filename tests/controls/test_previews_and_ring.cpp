@@ -1,7 +1,7 @@
 // Piano-roll previews and the ring visualizer: geometry tables and the
 // guards of the ring.
 
-#include "controls/PianoRollPreview.h"
+#include "controls/PianoRollView.h"
 #include "controls/RingVisualizer.h"
 
 #include <QImage>
@@ -53,8 +53,8 @@ TEST(PianoRollBars, TheBudgetTakesTheEarliestNotesInStableOrder) {
     std::vector<NoteEvent> notes;
     for (int i = 0; i < 500; ++i) notes.push_back(Note(1000 * (499 - i), 21 + i % 80, 100));
     notes.push_back(Note(0, 100, 7));  // same start as the last above, listed after it
-    const auto large = PianoRoll::Bars(notes, PianoRollPreviewLarge::Budget, 100);
-    const auto small = PianoRoll::Bars(notes, PianoRollPreviewSmall::Budget, 100);
+    const auto large = PianoRoll::Bars(notes, PianoRoll::LargeBudget, 100);
+    const auto small = PianoRoll::Bars(notes, PianoRoll::SmallBudget, 100);
     ASSERT_EQ(large.size(), 400u);
     ASSERT_EQ(small.size(), 300u);
     EXPECT_FLOAT_EQ(large[0].Rect.X, 0);
@@ -65,9 +65,9 @@ TEST(PianoRollBars, TheBudgetTakesTheEarliestNotesInStableOrder) {
     EXPECT_EQ(PianoRoll::Bars({Note(0, 60, 1)}, 400, 100).size(), 1u);
 }
 
-TEST(PianoRollPreview, AReboundCellLetsGoOfThePreviousSongAndNullChangesNothing) {
+TEST(PianoRollView, AReboundRollLetsGoOfThePreviousSongAndNullChangesNothing) {
     SongFileItem first, second;
-    PianoRollPreviewSmall cell;
+    PianoRollView cell;
     cell.SetSong(&first);
     cell.SetSong(&second);
     EXPECT_EQ(first.PropertyChanged.HandlerCount(), 0u);

@@ -5,7 +5,7 @@
 #include "controls/Controls.h"
 #include "controls/FallingNotesGeometry.h"
 #include "controls/FallingNotesView.h"
-#include "controls/PianoRollPreview.h"
+#include "controls/PianoRollView.h"
 #include "controls/RingVisualizer.h"
 #include "models/SongFileItem.h"
 
@@ -55,6 +55,9 @@ protected:
     void SetUp() override {
         Controls::RegisterQmlTypes();
         song.SetNotes(DemoNotes());
+        song.SetTitle(QStringLiteral("Scale"));
+        song.SetText1(QStringLiteral("Two Hands"));
+        song.SetText2(QStringLiteral("Exercise"));
         engine.rootContext()->setContextProperty(QStringLiteral("demoSong"), &song);
     }
     QImage Show(const QByteArray& qml, int w, int h, const char* name) {
@@ -102,11 +105,11 @@ TEST_F(ViewsRender, FallingNotesArriveOnTheirKeys) {
 
 TEST_F(ViewsRender, PreviewsAndRing) {
     const QImage previews = Show(
-        "Column { Rectangle { width: 600; height: 80; color: \"#222222\";"
-        "  PianoRollPreviewLarge { anchors.fill: parent; song: demoSong } }"
-        " Rectangle { width: 600; height: 60; color: \"#333333\";"
-        "  PianoRollPreviewSmall { anchors.fill: parent; song: demoSong } } }",
-        600, 140, "previews");
+        "Rectangle { color: \"#222222\"; Column {"
+        " PianoRollView { width: 600; height: 80; song: demoSong }"
+        " PianoRollPreviewLarge { width: 600; height: 110; song: demoSong }"
+        " PianoRollPreviewSmall { width: 600; height: 110; song: demoSong } } }",
+        600, 300, "previews");
     ASSERT_FALSE(previews.isNull());
     // The upper voice rises: its first note (at 150 ms) lies lower than its
     // fifth (at 1350 ms, four semitones higher).

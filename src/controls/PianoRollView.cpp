@@ -1,4 +1,4 @@
-#include "controls/PianoRollPreview.h"
+#include "controls/PianoRollView.h"
 
 #include <QPainter>
 
@@ -34,10 +34,9 @@ std::vector<Bar> Bars(const std::vector<NoteEvent>& notes, std::size_t budget, f
 
 } // namespace PianoRoll
 
-PianoRollPreview::PianoRollPreview(std::size_t budget, QQuickItem* parent)
-    : QQuickPaintedItem(parent), budget_(budget) {}
+PianoRollView::PianoRollView(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
-void PianoRollPreview::SetSong(QObject* object) {
+void PianoRollView::SetSong(QObject* object) {
     if (!object) return;
     auto* song = qobject_cast<SongFileItem*>(object);
     if (song == song_) return;
@@ -53,19 +52,15 @@ void PianoRollPreview::SetSong(QObject* object) {
     update();
 }
 
-void PianoRollPreview::SetPreviewColor(const QColor& c) {
-    if (c == previewColor_) return;
-    previewColor_ = c;
-    emit PreviewColorChanged();
+void PianoRollView::SetNoteBudget(int budget) {
+    const std::size_t b = std::size_t(std::max(budget, 0));
+    if (b == budget_) return;
+    budget_ = b;
+    emit NoteBudgetChanged();
+    update();
 }
 
-void PianoRollPreview::SetPreviewFlag(bool on) {
-    if (on == previewFlag_) return;
-    previewFlag_ = on;
-    emit PreviewFlagChanged();
-}
-
-void PianoRollPreview::paint(QPainter* painter) {
+void PianoRollView::paint(QPainter* painter) {
     if (!song_) return;
     const NoteList notes = song_->Notes();
     if (!notes || notes->empty()) return;
