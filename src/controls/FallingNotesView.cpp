@@ -1,5 +1,6 @@
 #include "controls/FallingNotesView.h"
 
+#include "utilities/Log.h"
 #include "utilities/MathHelpers.h"
 
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 namespace Clavern::Controls {
@@ -32,23 +34,28 @@ FallingNotesView::FallingNotesView(QQuickItem* parent) : QQuickPaintedItem(paren
 
 void FallingNotesView::SetSong(QObject* object) {
     auto* song = qobject_cast<SongFileItem*>(object);
-    if (song == song_ && song) return;
+    if (song == song_) return;
     // A rebound view hears nothing more from the song it showed before.
     songSubscription_.Reset();
     song_ = song;
     if (song) {
+        songSubscription_ = song->PropertyChanged.Subscribe([this](const QString& name) {
+            // The notes may be set on another thread: repaint on the item's.
+            if (name == QLatin1String("Notes")) QMetaObject::invokeMethod(this, [this] { update(); });
+        });
+        // Asked after subscribing, so notes that arrive at once are seen.
         if (!song->Notes()) {
             NotesLoader loader;
             {
                 std::lock_guard lock(loaderMutex);
                 loader = Loader();
             }
-            if (loader) loader(*song);
+            try {
+                if (loader) loader(*song);
+            } catch (const std::exception& e) {
+                qCWarning(lcUi) << "the song's notes could not be requested:" << e.what();
+            }
         }
-        songSubscription_ = song->PropertyChanged.Subscribe([this](const QString& name) {
-            // The notes may be set on another thread: repaint on the item's.
-            if (name == QLatin1String("Notes")) QMetaObject::invokeMethod(this, [this] { update(); });
-        });
     }
     emit SongChanged();
     update();
