@@ -102,6 +102,7 @@ AppDelegate::~AppDelegate() {
     // Hiding the window at the end is no background entry.
     if (shell_) disconnect(shell_->Window(), nullptr, this, nullptr);
     settingsSubscription_.Reset();
+    alertSubscription_.Reset();
     dropFilter_.reset();
     shell_.reset();
     // Services (and their worker threads) end here, in the application's
@@ -129,6 +130,10 @@ void AppDelegate::FinishedLaunching() {
     handover_ = std::make_unique<FileHandover>(
         SongFileItem::ImportFolder(), [this](const QString& path) { return OpenExternalFile(path); },
         &AppDelegate::ShowAlert);
+    alertSubscription_ = MessageCenter::Default().Subscribe<AlertRequest>(
+        AlertMessage, [this](const void*, const AlertRequest& alert) {
+            if (shell_) shell_->ShowAlert(alert.Title, alert.Message, alert.Dismiss);
+        });
     InitializeServices();
     // Sound before any window: without a sound bank there is no application.
     RegisterSoundOutput();

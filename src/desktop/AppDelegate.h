@@ -60,7 +60,7 @@ public:
     // to the GUI thread; waits for nothing.
     static void ShowAlert();
 
-    // Name of the message that asks the main page to show an alert; its
+    // Name of the message that asks for an alert over the window; its
     // payload is an AlertRequest.
     static constexpr const char* AlertMessage = "ShowAlert";
     struct AlertRequest {
@@ -86,6 +86,7 @@ private:
     SharedApplication* sharedApp_ = nullptr;
     bool wasInBackground_ = false;
     Subscription settingsSubscription_;
+    Subscription alertSubscription_;
     std::unique_ptr<FileHandover> handover_;
     std::unique_ptr<FileDropFilter> dropFilter_;
     QStringList pending_;

@@ -1,6 +1,7 @@
 // The start's order, the settings that act while the application runs, the
 // review decision, and background entry, with fake services.
 
+#include "app/LocalizedStrings.h"
 #include "app/ServiceRegistry.h"
 #include "desktop/AppDelegate.h"
 #include "desktop/SettingsHandler.h"
@@ -10,6 +11,9 @@
 #include "models/IMidiSongPlayer.h"
 #include "support/RecordingPianoScene.h"
 #include "utilities/FactoryRegistry.h"
+#include "utilities/MessageCenter.h"
+
+#include <QCoreApplication>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -244,4 +248,18 @@ TEST_F(Startup, BackgroundPausesAPlayingSongAndLaterActivationsResetTheView) {
     delegate.OnActivated();
     delegate.OnActivated();  // the flag stays: every later activation resets
     EXPECT_EQ(log, (Log{"scene.SetView(0,400)", "scene.SetView(0,400)"}));
+}
+
+TEST(ImportAlert, AsksForTheLocalizedAlertOnTheGuiThread) {
+    std::vector<AppDelegate::AlertRequest> alerts;
+    Subscription sub = MessageCenter::Default().Subscribe<AppDelegate::AlertRequest>(
+        AppDelegate::AlertMessage, [&](const void*, const AppDelegate::AlertRequest& a) { alerts.push_back(a); });
+    AppDelegate::ShowAlert();
+    EXPECT_TRUE(alerts.empty());  // posted, not shown from inside the import
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].Title, LocalizedStrings::Get(QStringLiteral("ImportAlertTitle")));
+    EXPECT_EQ(alerts[0].Message, LocalizedStrings::Get(QStringLiteral("ImportAlertMessage")));
+    EXPECT_EQ(alerts[0].Dismiss, LocalizedStrings::Get(QStringLiteral("ImportAlertDismiss")));
+    EXPECT_FALSE(alerts[0].Title.isEmpty());
 }
