@@ -169,7 +169,13 @@ void AppDelegate::FinishedLaunching() {
 }
 
 void AppDelegate::OnVisibilityChanged(QWindow::Visibility visibility) {
-    if (visibility == QWindow::Minimized || visibility == QWindow::Hidden) DidEnterBackground();
+    if (visibility == QWindow::Minimized || visibility == QWindow::Hidden) {
+        DidEnterBackground();
+        return;
+    }
+    // Back on screen still holding the focus (no activation change will
+    // follow): that is the activation.
+    if (shell_ && shell_->Window()->isActive()) OnActivated();
 }
 
 void AppDelegate::DidEnterBackground() {
