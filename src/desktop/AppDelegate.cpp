@@ -22,6 +22,7 @@
 #include "utilities/MessageCenter.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -128,7 +129,9 @@ void AppDelegate::CreateWindow() {
 
 void AppDelegate::FinishedLaunching() {
     handover_ = std::make_unique<FileHandover>(
-        SongFileItem::ImportFolder(), [this](const QString& path) { return OpenExternalFile(path); },
+        SongFileItem::ImportFolder(),
+        // Openings are posted: one may run after this object has gone.
+        [self = QPointer<AppDelegate>(this)](const QString& path) { return self && self->OpenExternalFile(path); },
         &AppDelegate::ShowAlert);
     alertSubscription_ = MessageCenter::Default().Subscribe<AlertRequest>(
         AlertMessage, [this](const void*, const AlertRequest& alert) {
