@@ -1,0 +1,85 @@
+#pragma once
+// One score page in QtWebEngine without a window, wired to a bridge the way
+// the score view wires it, with the signals and the refused navigations it
+// saw.
+
+#include "practice/ScoreFiles.h"
+#include "practice/ScorePage.h"
+#include "practice/ScoreScriptBridge.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+
+#include <optional>
+#include <vector>
+
+namespace Clavern::Testing {
+
+// QtWebEngine wants shared OpenGL contexts set before the application exists.
+inline const bool webEngineAttributes = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+inline QByteArray ReadFixture(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing fixture " + path.toStdString());
+    return file.readAll();
+}
+
+inline QByteArray PageFixture(const char* name) {
+    return ReadFixture(QStringLiteral(CLAVERN_SOURCE_DIR "/tests/scorepage/fixtures/") + QLatin1String(name));
+}
+
+class PageHarness {
+public:
+    PageHarness() {
+        page.setVisible(true);
+        bridge.SetScriptEvaluator(page.Evaluator());
+        page.SetNavigatingHandler([this](ScoreNavigatingArgs& args) { bridge.OnScoreNavigating(args); });
+        QObject::connect(&page, &ScorePage::navigationRefused, [this](const QUrl& url) { refused.push_back(url); });
+        subscription = bridge.SignalReceived.Subscribe([this](ScoreSignal s) { received.push_back(s); });
+        page.LoadScorePage();
+    }
+
+    int Count(ScoreSignal s) const { return int(std::count(received.begin(), received.end(), s)); }
+
+    bool WaitUntilReady(int timeoutMs = 30000) {
+        return QTest::qWaitFor([this] { return Count(ScoreSignal::Ready) > 0; }, timeoutMs);
+    }
+
+    // Waits for the page's answer to a score: shown or cleared, or nothing
+    // within the time.
+    std::optional<ScoreSignal> WaitForScore(int timeoutMs) {
+        const int shown = Count(ScoreSignal::ScoreShown), cleared = Count(ScoreSignal::ScoreCleared);
+        std::optional<ScoreSignal> result;
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                if (Count(ScoreSignal::ScoreShown) > shown) result = ScoreSignal::ScoreShown;
+                else if (Count(ScoreSignal::ScoreCleared) > cleared) result = ScoreSignal::ScoreCleared;
+                return result.has_value();
+            },
+            timeoutMs);
+        return answered ? result : std::nullopt;
+    }
+
+    // Sends a score file's bytes as the practice model does and waits for
+    // the page's answer.
+    std::optional<ScoreSignal> Load(const QByteArray& bytes, int timeoutMs = 30000) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        WaitFor(ScoreFiles::LoadScoreContentAsync(bridge, &buffer));
+        return WaitForScore(timeoutMs);
+    }
+
+    ScorePage page;
+    ScoreScriptBridge bridge;
+    std::vector<ScoreSignal> received;
+    std::vector<QUrl> refused; // main-frame navigations cancelled that were no signals
+    Subscription subscription;
+};
+
+} // namespace Clavern::Testing
