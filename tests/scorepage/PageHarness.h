@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,24 @@ inline QByteArray PageFixture(const char* name) {
 }
 
 class PageHarness {
+    struct SendState {
+        bool done = false;
+        std::exception_ptr error;
+    };
+    // Kept alive by its state, so a page that never answers leaves nothing
+    // dangling.
+    static Task<> Send(ScoreScriptBridge& bridge, QByteArray bytes, std::shared_ptr<SendState> state) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        try {
+            co_await ScoreFiles::LoadScoreContentAsync(bridge, &buffer);
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        state->done = true;
+    }
+
 public:
     PageHarness() {
         page.setVisible(true);
@@ -66,12 +86,13 @@ public:
     }
 
     // Sends a score file's bytes as the practice model does and waits for
-    // the page's answer.
+    // the page's answer (nothing when the page does not answer in time).
+    // A file that cannot be read throws FormatError.
     std::optional<ScoreSignal> Load(const QByteArray& bytes, int timeoutMs = 30000) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        WaitFor(ScoreFiles::LoadScoreContentAsync(bridge, &buffer));
+        auto state = std::make_shared<SendState>();
+        Send(bridge, bytes, state);
+        if (!QTest::qWaitFor([&] { return state->done; }, timeoutMs)) return std::nullopt;
+        if (state->error) std::rethrow_exception(state->error);
         return WaitForScore(timeoutMs);
     }
 

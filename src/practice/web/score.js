@@ -389,7 +389,8 @@
     endText() {
       const text = chunks.join("");
       chunks = [];
-      load(text);
+      // In a task of its own, so this call answers at once.
+      setTimeout(() => load(text), 0);
       return null;
     },
     scoreDocument() {
