@@ -118,7 +118,8 @@ TEST(ScoreFiles, TextIsDecodedByItsByteOrderMark) {
     // UTF-16 with its byte order mark, written out by hand.
     auto utf16 = [&](bool littleEndian) {
         QByteArray bytes;
-        for (const char16_t c : QString(QChar(0xFEFF)) + text) {
+        for (const QChar ch : QString(QChar(0xFEFF)) + text) {
+            const char16_t c = ch.unicode();
             const char high = char(c >> 8), low = char(c & 0xFF);
             bytes += littleEndian ? low : high;
             bytes += littleEndian ? high : low;
