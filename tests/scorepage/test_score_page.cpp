@@ -1,6 +1,7 @@
 // The score page in QtWebEngine: scores read, described and walked with the
 // cursor; errors come back as errors; a score cannot move the view.
 
+#include "GeneratedScore.h"
 #include "PageHarness.h"
 
 #include "models/ScoreModel.h"
@@ -208,4 +209,25 @@ TEST_F(ScorePageTest, AScoreCannotNavigateTheView) {
     EXPECT_EQ(harness.refused[1].toString(), QStringLiteral("https://example.com/script"));
     EXPECT_EQ(harness.page.url(), ScorePage::PageUrl());
     EXPECT_EQ(WaitFor(harness.bridge.MeasureCountScript()), 1); // still our page, score and all
+}
+
+// Pages of 101 measures overlapping by one, as the practice model asks for
+// them; the cursor can stand in any of them.
+TEST_F(ScorePageTest, LongScoresArePagedInBlocksOfMeasures) {
+    EXPECT_EQ(harness.Load(PianoScore(250).toUtf8()), ScoreSignal::ScoreShown);
+    EXPECT_EQ(WaitFor(harness.bridge.MeasureCountScript()), 250);
+    const ScoreDocument doc = ScoreDocument::FromJson(WaitFor(harness.bridge.ScoreDocumentScript()));
+    ASSERT_EQ(doc.Items.size(), 250u * 4);
+    EXPECT_EQ(doc.Measures[249].Index, 249);
+    for (const int first : {101, 201, 1}) {
+        WaitFor(harness.bridge.RenderMeasuresScript(first, first + 100));
+        const int item = (first - 1) * 4; // the first item of the page's first measure
+        EXPECT_EQ(doc.Items[item].MeasureIndex, first - 1);
+        // The cursor's notes are the document's notes of the same item.
+        const auto keys = CursorNotes::ReadCursorKeys(WaitFor(harness.bridge.CursorToItemScript(item)));
+        ASSERT_EQ(keys.size(), doc.Items[item].Notes.size()) << first;
+        for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].Key, *doc.Items[item].Notes[i].Pitch.Number - 9);
+    }
+    EXPECT_THROW(WaitFor(harness.bridge.RenderMeasuresScript(251, 351)), ScriptError);
+    EXPECT_EQ(harness.Count(ScoreSignal::ScoreCleared), 0);
 }
