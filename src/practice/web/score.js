@@ -319,14 +319,20 @@
       const documentNode = new DOMParser().parseFromString(text, "application/xml");
       const error = documentNode.getElementsByTagName("parsererror")[0];
       if (error) throw new Error("the score is not well-formed XML: " + error.textContent.trim().slice(0, 200));
+      const t0 = performance.now();
       await osmd.load(documentNode);
+      const t1 = performance.now();
       if (mine !== generation) return;
       const sheet = osmd.Sheet;
       if (!sheet || !sheet.SourceMeasures || !sheet.SourceMeasures.length) throw new Error("the score has no measures");
       const built = buildScore(sheet);
       score = built;
+      const t2 = performance.now();
       renderRange(1, Math.min(FIRST_PAGE_MEASURES, built.measures.length));
+      const t3 = performance.now();
       placeCursor();
+      console.log("score shown: read " + Math.round(t1 - t0) + " ms, described " + Math.round(t2 - t1) +
+        " ms, drawn " + Math.round(t3 - t2) + " ms, cursor " + Math.round(performance.now() - t3) + " ms");
       signal("shown");
     } catch (e) {
       if (mine !== generation) return;
