@@ -153,4 +153,16 @@ Task<> LoadScoreContentAsync(ScoreScriptBridge& bridge, QIODevice* stream) {
     co_await bridge.EndScoreTextScript();
 }
 
+Task<std::optional<ScoreDocument>> BuildScoreDocumentAsync(ScoreScriptBridge& bridge, std::stop_token token) {
+    if (token.stop_requested()) throw LoadCancelled();
+    auto script = bridge.ScoreDocumentScript();
+    QString json = co_await std::move(script);
+    auto read = [json = std::move(json), token]() -> std::optional<ScoreDocument> {
+        if (token.stop_requested()) throw LoadCancelled();
+        if (json.isNull()) return std::nullopt;
+        return ScoreDocument::FromJson(json);
+    };
+    co_return co_await RunOnWorker(std::move(read));
+}
+
 } // namespace Clavern::ScoreFiles

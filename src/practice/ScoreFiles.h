@@ -2,6 +2,7 @@
 // Reading a score file for the page: plain MusicXML or a compressed (.mxl)
 // archive, decoded to text and handed over in chunks of lines.
 
+#include "models/ScoreModel.h"
 #include "practice/ScoreScriptBridge.h"
 #include "utilities/Async.h"
 
@@ -10,6 +11,10 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
 
 namespace Clavern::ScoreFiles {
 
@@ -39,5 +44,17 @@ QStringList SplitIntoChunks(const QString& text, int linesPerChunk = LinesPerChu
 // signals score-shown or score-cleared. A null stream throws
 // std::invalid_argument.
 Task<> LoadScoreContentAsync(ScoreScriptBridge& bridge, QIODevice* stream);
+
+// A score load stopped by its token.
+class LoadCancelled : public std::runtime_error {
+public:
+    LoadCancelled() : std::runtime_error("the score load was cancelled") {}
+};
+
+// The page's description of the score it shows, read on a worker thread;
+// nothing when the page shows none. Malformed JSON throws FormatError; a
+// stop requested before the script or before the reading throws
+// LoadCancelled.
+Task<std::optional<ScoreDocument>> BuildScoreDocumentAsync(ScoreScriptBridge& bridge, std::stop_token token);
 
 } // namespace Clavern::ScoreFiles

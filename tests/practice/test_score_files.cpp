@@ -202,3 +202,26 @@ TEST(ScriptLiteral, NothingInTheTextEndsTheLiteral) {
     const QString broken = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00);
     EXPECT_EQ(ReadLiteral(ToScriptLiteral(broken)), QStringLiteral("a\uFFFDb\uFFFD"));
 }
+
+TEST(ScoreFiles, ThePagesDescriptionBecomesTheScoreDocument) {
+    auto fake = std::make_shared<FakeEvaluator>();
+    ScoreScriptBridge bridge;
+    bridge.SetScriptEvaluator(fake);
+    fake->answer = [](const QString&) {
+        return QVariant(QStringLiteral(R"(v{"Title":"T","Measures":[{"Index":0}],"Items":[{"Notes":[],"MeasureIndex":0,"Index":0}]})"));
+    };
+    const auto document = WaitFor(ScoreFiles::BuildScoreDocumentAsync(bridge, {}));
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->Items.size(), 1u);
+
+    fake->answer = [](const QString&) { return QVariant(QStringLiteral("n")); };
+    EXPECT_EQ(WaitFor(ScoreFiles::BuildScoreDocumentAsync(bridge, {})).has_value(), false);
+    fake->answer = [](const QString&) { return QVariant(QStringLiteral("v{\"Items\": [")); };
+    EXPECT_THROW(WaitFor(ScoreFiles::BuildScoreDocumentAsync(bridge, {})), FormatError);
+
+    std::stop_source stop;
+    stop.request_stop();
+    fake->scripts.clear();
+    EXPECT_THROW(WaitFor(ScoreFiles::BuildScoreDocumentAsync(bridge, stop.get_token())), ScoreFiles::LoadCancelled);
+    EXPECT_TRUE(fake->scripts.isEmpty());
+}
