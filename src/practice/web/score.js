@@ -450,8 +450,10 @@
       if (follow && score) placeCursor();
       return String(follow);
     },
+    // The zoom, or the zoom times value when relative.
     scale(value, relative) {
-      return setZoom(relative === true ? zoom * value : value), null;
+      setZoom(relative === true ? zoom * value : value);
+      return null;
     },
     zoomIn() {
       return setZoom(Math.min(5, zoom * 1.25));
