@@ -196,3 +196,11 @@ TEST_F(PlayFixture, ABrokenNoteSoundsNothing) {
     EXPECT_TRUE(scene.Calls().empty());
     EXPECT_TRUE(output.Log().empty());
 }
+
+// A pitch off the 88 keys has no key to mark and no MIDI note to strike
+// (key + 21 would wrap around in a byte); it still counts for the wait.
+TEST_F(PlayFixture, NotesOffTheKeyboardAreNotStruck) {
+    Play(Notes({Pitch(8, 2), Pitch(96, 1), Pitch(97, 1), Pitch(300, 1, 1, 8), Pitch(9, 2)}), 2, 333ms);
+    EXPECT_EQ(scene.Calls(), (std::vector<std::string>{"SetKeyMark(87,1)", "SetKeyMark(0,2)"}));
+    EXPECT_EQ(output.Log(), (std::vector<std::string>{"on 108 64 0", "on 21 64 0", "off 108 0", "off 21 0"}));
+}
