@@ -29,13 +29,28 @@ QmlScorePageHost::QmlScorePageHost(QObject* parent)
     : QObject(parent), evaluator_(std::make_shared<QmlPageEvaluator>(this)) {}
 
 QmlScorePageHost::~QmlScorePageHost() {
+    alive_ = false;
+    FailPending();
+}
+
+void QmlScorePageHost::FailPending() {
     auto pending = std::move(pending_);
+    pending_.clear();
     for (auto& [id, done] : pending) done(QVariant());
+}
+
+void QmlScorePageHost::rendererTerminated() {
+    qCWarning(lcScore) << "score view: the page's renderer ended";
+    alive_ = false;
+    FailPending();
+    ScoreNavigatingArgs args{ScoreSignals::AddressOf(ScoreSignal::ScoreCleared), false};
+    if (navigating_) navigating_(args);
 }
 
 QUrl QmlScorePageHost::PageUrl() { return ScorePage::PageUrl(); }
 
 void QmlScorePageHost::LoadScorePage() {
+    alive_ = true;
     guard_.ExpectPageLoad(PageUrl());
     emit loadRequested(PageUrl());
 }
@@ -54,6 +69,10 @@ bool QmlScorePageHost::acceptNavigation(const QUrl& url, bool isMainFrame) {
 }
 
 void QmlScorePageHost::Request(const QString& script, std::function<void(const QVariant&)> done) {
+    if (!alive_) {
+        done(QVariant());
+        return;
+    }
     const int id = ++nextId_;
     pending_.emplace(id, std::move(done));
     emit scriptRequested(id, script);

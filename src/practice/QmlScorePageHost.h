@@ -15,6 +15,7 @@
 //       onNavigationRequested: function (request) {
 //           if (!host.acceptNavigation(request.url, request.isMainFrame)) request.reject()
 //       }
+//       onRenderProcessTerminated: host.rendererTerminated()
 //   }
 
 #include "practice/IScriptEvaluator.h"
@@ -55,6 +56,9 @@ public:
     Q_INVOKABLE bool acceptNavigation(const QUrl& url, bool isMainFrame);
     // From the view: the answer to script `id`.
     Q_INVOKABLE void completeScript(int id, const QVariant& answer);
+    // From the view: its renderer ended. Fails the scripts waiting, and new
+    // ones until the page is loaded again, and signals score-cleared.
+    Q_INVOKABLE void rendererTerminated();
 
 signals:
     void scriptRequested(int id, const QString& script);
@@ -64,11 +68,13 @@ signals:
 private:
     friend class QmlPageEvaluator;
     void Request(const QString& script, std::function<void(const QVariant&)> done);
+    void FailPending();
 
     NavigationGuard guard_;
     std::function<void(ScoreNavigatingArgs&)> navigating_;
     std::map<int, std::function<void(const QVariant&)>> pending_;
     int nextId_ = 0;
+    bool alive_ = true;
     std::shared_ptr<IScriptEvaluator> evaluator_;
 };
 

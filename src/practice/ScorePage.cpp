@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <map>
+
 namespace Clavern {
 
 namespace {
@@ -13,26 +15,61 @@ class PageEvaluator final : public CallbackScriptEvaluator {
 public:
     explicit PageEvaluator(QWebEnginePage* page) : page_(page) {}
 
+    // Fails every script still waiting and, until the page loads again,
+    // every new one: a dead renderer answers nothing.
+    void RendererEnded() {
+        alive_ = false;
+        FailPending();
+    }
+    void RendererStarted() { alive_ = true; }
+    void FailPending() {
+        auto pending = std::move(pending_);
+        pending_.clear();
+        for (auto& [id, done] : pending) done(QVariant());
+    }
+
 protected:
     void Start(const QString& script, Done done) override {
-        if (!page_) {
+        if (!page_ || !alive_) {
             done(QVariant());
             return;
         }
+        const int id = ++nextId_;
+        pending_.emplace(id, std::move(done));
         // QtWebEngine calls back with no answer when the page goes away first.
-        page_->runJavaScript(script, [done = std::move(done)](const QVariant& answer) { done(answer); });
+        page_->runJavaScript(script, [this, page = page_, id](const QVariant& answer) {
+            if (!page) return;
+            const auto it = pending_.find(id);
+            if (it == pending_.end()) return; // failed already
+            auto finish = std::move(it->second);
+            pending_.erase(it);
+            finish(answer);
+        });
     }
 
 private:
     QPointer<QWebEnginePage> page_;
+    bool alive_ = true;
+    int nextId_ = 0;
+    std::map<int, Done> pending_;
 };
 
 } // namespace
 
 ScorePage::ScorePage(QObject* parent)
-    : QWebEnginePage(parent), evaluator_(std::make_shared<PageEvaluator>(this)) {}
+    : QWebEnginePage(parent), evaluator_(std::make_shared<PageEvaluator>(this)) {
+    auto* evaluator = static_cast<PageEvaluator*>(evaluator_.get());
+    connect(this, &QWebEnginePage::loadStarted, this, [evaluator] { evaluator->RendererStarted(); });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this, evaluator](RenderProcessTerminationStatus status) {
+        qCWarning(lcScore) << "score view: the page's renderer ended" << status;
+        evaluator->RendererEnded();
+        // The score is gone with it.
+        ScoreNavigatingArgs args{ScoreSignals::AddressOf(ScoreSignal::ScoreCleared), false};
+        if (navigating_) navigating_(args);
+    });
+}
 
-ScorePage::~ScorePage() = default;
+ScorePage::~ScorePage() { static_cast<PageEvaluator*>(evaluator_.get())->RendererEnded(); }
 
 QUrl ScorePage::PageUrl() { return QUrl(QStringLiteral("qrc:/clavern/practice/score.html")); }
 

@@ -29,7 +29,9 @@ public:
     // called.
     void LoadScorePage();
 
-    // Runs scripts in this page; fails every call once the page is gone.
+    // Runs scripts in this page; fails every call once the page is gone,
+    // and those waiting when its renderer ends (which also signals
+    // score-cleared).
     std::shared_ptr<IScriptEvaluator> Evaluator() const { return evaluator_; }
 
     // Receives every main-frame navigation; the practice model cancels its

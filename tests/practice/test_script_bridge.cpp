@@ -238,6 +238,26 @@ TEST(QmlScorePageHost, ScriptsGoThroughTheViewAndAreAnsweredOnce) {
     EXPECT_THROW(WaitFor(bridge.CursorNextScript()), ScriptError); // and later ones fail at once
 }
 
+TEST(QmlScorePageHost, AnEndedRendererFailsItsScriptsAndClearsTheScore) {
+    QmlScorePageHost host;
+    ScoreScriptBridge bridge;
+    bridge.SetScriptEvaluator(host.Evaluator());
+    host.SetNavigatingHandler([&](ScoreNavigatingArgs& args) { bridge.OnScoreNavigating(args); });
+    std::vector<ScoreSignal> received;
+    auto sub = bridge.SignalReceived.Subscribe([&](ScoreSignal s) { received.push_back(s); });
+    int requests = 0;
+    QObject::connect(&host, &QmlScorePageHost::scriptRequested, [&] { ++requests; });
+    auto waiting = bridge.CursorNextScript();
+    host.rendererTerminated();
+    EXPECT_THROW(WaitFor(std::move(waiting)), ScriptError);
+    EXPECT_EQ(received, std::vector<ScoreSignal>{ScoreSignal::ScoreCleared});
+    EXPECT_THROW(WaitFor(bridge.CursorNextScript()), ScriptError);
+    EXPECT_EQ(requests, 1); // the dead view was not asked again
+    host.LoadScorePage();
+    auto after = bridge.CursorNextScript();
+    EXPECT_EQ(requests, 2);
+}
+
 TEST(QmlScorePageHost, NavigationsAfterThePagesLoadAreRefused) {
     QmlScorePageHost host;
     ScoreScriptBridge bridge;

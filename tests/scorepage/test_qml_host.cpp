@@ -39,6 +39,7 @@ WebEngineView {
     onNavigationRequested: function (request) {
         if (!host.acceptNavigation(request.url, request.isMainFrame)) request.reject()
     }
+    onRenderProcessTerminated: host.rendererTerminated()
 }
 )";
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace Clavern;
 using namespace Clavern::Testing;
 
@@ -230,4 +233,29 @@ TEST_F(ScorePageTest, LongScoresArePagedInBlocksOfMeasures) {
     }
     EXPECT_THROW(WaitFor(harness.bridge.RenderMeasuresScript(251, 351)), ScriptError);
     EXPECT_EQ(harness.Count(ScoreSignal::ScoreCleared), 0);
+}
+
+// A page whose renderer dies (out of memory on a huge score, a crash) fails
+// the scripts waiting on it instead of leaving them waiting for ever.
+TEST_F(ScorePageTest, ScriptsFailWhenTheRendererDies) {
+    const auto evaluator = harness.page.Evaluator();
+    bool finished = false;
+    std::optional<ScriptResult> result;
+    auto wait = [&]() -> Task<> {
+        auto evaluation = evaluator->EvaluateAsync(QStringLiteral("for (;;) {}"));
+        result = co_await std::move(evaluation);
+        finished = true;
+    };
+    auto task = wait();
+    const qint64 pid = harness.page.renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000)) << "the script still waits";
+    EXPECT_EQ(result->kind, ScriptResult::Kind::Error);
+    EXPECT_EQ(WaitFor(evaluator->EvaluateAsync(QStringLiteral("'v1'"))).kind, ScriptResult::Kind::Error);
+    EXPECT_EQ(harness.Count(ScoreSignal::ScoreCleared), 1);
+    // A new load brings the page back.
+    harness.page.LoadScorePage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.Count(ScoreSignal::Ready) == 2; }, 30000));
+    EXPECT_EQ(harness.Load(PageFixture("tempo_ties.musicxml")), ScoreSignal::ScoreShown);
 }
