@@ -141,6 +141,12 @@ TEST_F(ScorePageTest, TwoStavesAndChords) {
     EXPECT_EQ(names.Lower, QStringList({Name(48), Name(52), Name(55)}).join(ScoreScriptTexts::Separator));
     EXPECT_EQ(names.Upper, Name(36));
     EXPECT_EQ(KeysAt(3, 4), std::vector<PracticeNoteRecord>{});
+
+    EXPECT_EQ(WaitFor(harness.bridge.VersionScript()), QStringLiteral("2.1.3-release")); // the pinned engraver
+    WaitFor(harness.bridge.ClearScoreScript());
+    EXPECT_TRUE(WaitFor(harness.bridge.ScoreDocumentScript()).isNull());
+    EXPECT_TRUE(WaitFor(harness.bridge.CursorNextScript()).isNull());
+    WaitFor(harness.bridge.ClearScoreScript()); // twice is fine
 }
 
 // Lines sent one per chunk still read as the same text: the DOCTYPE's

@@ -479,7 +479,11 @@
     clearScore() {
       generation++;
       forget();
-      osmd.clear();
+      try {
+        osmd.clear();
+      } catch (ignored) {
+        // nothing drawn to clear
+      }
       return null;
     },
     resetCursor() {
