@@ -11,7 +11,7 @@ namespace Clavern {
 
 namespace {
 
-class PageEvaluator final : public CallbackScriptEvaluator {
+class PageEvaluator final : public CallbackScriptEvaluator, public std::enable_shared_from_this<PageEvaluator> {
 public:
     explicit PageEvaluator(QWebEnginePage* page) : page_(page) {}
 
@@ -36,13 +36,15 @@ protected:
         }
         const int id = ++nextId_;
         pending_.emplace(id, std::move(done));
-        // QtWebEngine calls back with no answer when the page goes away first.
-        page_->runJavaScript(script, [this, page = page_, id](const QVariant& answer) {
-            if (!page) return;
-            const auto it = pending_.find(id);
-            if (it == pending_.end()) return; // failed already
+        // QtWebEngine calls back with no answer when the page goes away
+        // first, which may be after this evaluator is gone.
+        page_->runJavaScript(script, [weak = weak_from_this(), id](const QVariant& answer) {
+            const auto self = weak.lock();
+            if (!self) return;
+            const auto it = self->pending_.find(id);
+            if (it == self->pending_.end()) return; // failed already
             auto finish = std::move(it->second);
-            pending_.erase(it);
+            self->pending_.erase(it);
             finish(answer);
         });
     }
