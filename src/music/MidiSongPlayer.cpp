@@ -111,12 +111,16 @@ Task<> MidiSongPlayer::PlayAsync() {
         if (!stopping || !alive->load()) co_return;
     }
 
+    // The tick first: a PlayingChanged handler reads Position from it.
+    {
+        std::lock_guard lock(mutex_);
+        lastTick_ = clock_->Now();
+    }
     SetIsPlaying(true);
     durationMs_.store(run->Messages->back().TimeMs);
     wake_.Reset();
     {
         std::lock_guard lock(mutex_);
-        lastTick_ = clock_->Now();
         go_ = true;
     }
     workerCv_.notify_all();

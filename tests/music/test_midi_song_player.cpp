@@ -199,3 +199,17 @@ TEST(MidiSongPlayer, APlayThatOutlivesItsPlayerEndsQuietly) {
     WaitFor(std::move(task));
     EXPECT_EQ(output->Log(), (Strings{"on 60 100 0"}));
 }
+
+TEST_F(PlayerFixture, PositionIsTheSongStartWhenPlayingIsAnnounced) {
+    Load(TwoNotes);
+    clock->Advance(5s); // the clock has run for a while before the first play
+    std::vector<std::int64_t> seen;
+    auto playing = player.PlayingChanged.Subscribe([&] {
+        if (player.IsPlaying()) seen.push_back(player.Position().count());
+    });
+    auto task = player.PlayAsync();
+    Settle(1);
+    clock->Advance(1s);
+    WaitFor(std::move(task));
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0}));
+}
