@@ -57,6 +57,33 @@ TEST(Event, ConcurrentAddRemoveAndRaise) {
     EXPECT_EQ(event.HandlerCount(), 0u);
 }
 
+// A subscriber that unsubscribes and deletes itself while another thread is
+// still inside its handler: removal waits for that call to end.
+TEST(Event, RemovalWaitsForACallInFlightOnAnotherThread) {
+    struct Subscriber {
+        int calls = 0;
+        Subscription sub;
+    };
+    Event<> event;
+    auto* subscriber = new Subscriber;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+    subscriber->sub = event.Subscribe([&, subscriber] {
+        entered = true;
+        // Runs on until the removal has begun on the other thread.
+        while (event.HandlerCount() > 0) std::this_thread::yield();
+        std::this_thread::yield();
+        ++subscriber->calls;
+        finished = true;
+    });
+    std::thread raiser([&] { event.Raise(); });
+    while (!entered) std::this_thread::yield();
+    subscriber->sub.Reset();
+    EXPECT_TRUE(finished);
+    delete subscriber;
+    raiser.join();
+}
+
 class Sample : public NotifyObject {
     Q_OBJECT
     Q_PROPERTY(int level READ level NOTIFY levelChanged)
