@@ -136,13 +136,9 @@ private:
     void Write(const QString& key, int value);
     void Write(const QString& key, const QString& value);
     void Write(const QString& key, const QDateTime& value);
-    static bool Same(const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; }
-    template <typename T>
-    static bool Same(const T& a, const T& b) { return a == b; }
-
     template <typename T>
     void Store(T& field, const T& value, const QString& key) {
-        if (Same(field, value)) return;
+        if (SameValue(field, value)) return;
         field = value;
         Write(key, value);
         OnPropertyChanged(key);

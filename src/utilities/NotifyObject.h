@@ -9,10 +9,22 @@
 #include <QObject>
 #include <QString>
 
+#include <cmath>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace Clavern {
+
+// The models' own equality: texts equal only when both are null or both are
+// not (Qt counts a null QString equal to an empty one), and NaN the same as
+// NaN, so setting NaN again is no change.
+template <typename T>
+bool SameValue(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, QString>) return a.isNull() == b.isNull() && a == b;
+    else if constexpr (std::is_floating_point_v<T>) return a == b || (std::isnan(a) && std::isnan(b));
+    else return a == b;
+}
 
 class NotifyObject : public QObject {
     Q_OBJECT
@@ -26,12 +38,12 @@ public:
     void OnPropertyChanged(const QString& name);
 
 protected:
-    // Compares, stores, runs the callback, then announces. Returns whether the
-    // value changed.
+    // Compares (SameValue), stores, runs the callback, then announces.
+    // Returns whether the value changed.
     template <typename T, typename U>
     bool SetProperty(T& field, U&& value, const QString& name,
                      const std::function<void()>& onChanged = {}) {
-        if (field == value) return false;
+        if (SameValue<T>(field, value)) return false;
         field = std::forward<U>(value);
         if (onChanged) onChanged();
         OnPropertyChanged(name);
