@@ -203,9 +203,12 @@ void MidiDeviceService::HandleInput(const std::uint8_t* data, std::size_t size) 
     for (const QString& problem : problems) qCWarning(lcMidi) << "MIDI input:" << problem;
     if (events.empty()) return;
 
-    QString line;
-    for (std::size_t i = 0; i < size; ++i) line += Hex(data[i]) + QLatin1Char(' ');
-    qCDebug(lcMidi).noquote() << "MIDI in:" << line;
+    // The input thread formats nothing unless debug logging asks for it.
+    if (lcMidi().isDebugEnabled()) {
+        QString line;
+        for (std::size_t i = 0; i < size; ++i) line += Hex(data[i]) + QLatin1Char(' ');
+        qCDebug(lcMidi).noquote() << "MIDI in:" << line;
+    }
     for (const MidiEvent& event : events) {
         qCDebug(lcMidi).noquote() << "MIDI event:" << Hex(event.StatusByte());
         // A failing handler must not end the input thread, nor keep the

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -19,6 +20,24 @@
 using namespace Clavern;
 using namespace Clavern::Desktop;
 using Bytes = std::vector<std::uint8_t>;
+
+// Counts the heap allocations (Qt's included) a thread makes while it asks
+// for them to be counted. The sanitizers bring their own malloc; there the
+// count is not taken.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CLAVERN_COUNTS_ALLOCATIONS 0
+#else
+#define CLAVERN_COUNTS_ALLOCATIONS 1
+namespace {
+thread_local bool countAllocations = false;
+thread_local int allocations = 0;
+} // namespace
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* malloc(std::size_t size) {
+    if (countAllocations) ++allocations;
+    return __libc_malloc(size);
+}
+#endif
 
 namespace {
 
@@ -189,6 +208,24 @@ TEST_F(MidiDeviceServiceTest, OneNoteGivesOnePacketLineOneEventLineAndOneEvent) 
     EXPECT_TRUE(lines[0].contains("90 3C 64")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains("90")) << lines[1].toStdString();
     EXPECT_TRUE(log.Lines(QtWarningMsg).isEmpty());
+}
+
+// With debug logging off (as users run) the input thread formats nothing: a
+// packet of ten notes costs a few allocations, not a few per byte.
+TEST_F(MidiDeviceServiceTest, InputFormatsItsLogLinesOnlyWhenDebugLoggingIsOn) {
+    service->SetInputDeviceName("Keys:Keys MIDI 1");
+    service->Start();
+#if CLAVERN_COUNTS_ALLOCATIONS
+    Bytes packet{0x90};
+    for (std::uint8_t note = 60; note < 70; ++note) packet.insert(packet.end(), {note, 0x40});
+    world.Deliver(packet); // the first delivery may set up what later ones reuse
+    countAllocations = true;
+    world.Deliver(packet);
+    countAllocations = false;
+    EXPECT_LT(allocations, 8) << "allocations for " << packet.size() << " bytes";
+#else
+    GTEST_SKIP() << "the sanitizer's allocator is not counted";
+#endif
 }
 
 struct DecodeCase {
