@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -79,6 +80,17 @@ struct FakeWorld {
         std::lock_guard lock(mutex);
         return rebuilds;
     }
+    // The device comes back under a new address; a connection to its old
+    // port is gone, as ALSA drops it.
+    void Replug(const QString& name) {
+        std::lock_guard lock(mutex);
+        ++plugs[name];
+        if (inputIndex >= 0 && sources[inputIndex] == name) {
+            inputIndex = -1;
+            handler = nullptr;
+        }
+    }
+    std::map<QString, int> plugs;
 };
 
 class FakeBackend final : public IMidiBackend {
@@ -91,6 +103,12 @@ public:
     QStringList Destinations() override {
         std::lock_guard lock(world_.mutex);
         return world_.destinations;
+    }
+    QStringList PortIdentities() override {
+        std::lock_guard lock(world_.mutex);
+        QStringList ids;
+        for (const QString& name : world_.sources) ids.append(name + " #" + QString::number(world_.plugs[name]));
+        return ids + world_.destinations;
     }
     bool OpenInput(int index, const QString& name, InputHandler handler) override {
         std::lock_guard lock(world_.mutex);
@@ -179,6 +197,12 @@ protected:
                 return std::make_unique<FakeBackend>(world);
             },
             clock);
+    }
+
+    // One poll of the device lists, done once the poller waits for the next.
+    void Poll() {
+        clock->Advance(MidiDeviceService::PollInterval);
+        ASSERT_TRUE(clock->WaitForDeadline(clock->Now() + MidiDeviceService::PollInterval));
     }
 
     // Events received, by status byte, value and the thread they came on.
@@ -351,28 +375,30 @@ TEST_F(MidiDeviceServiceTest, EachDeviceChangeRaisesDevicesChangedAndReconnects)
     ASSERT_EQ(world.Rebuilds(), 1);
     ASSERT_TRUE(clock->WaitForWaiters(1));
 
-    auto pollAndWait = [&](int rebuilds) {
-        clock->Advance(MidiDeviceService::PollInterval);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (world.Rebuilds() < rebuilds && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(clock->WaitForWaiters(1)); // the poller waits again
-    };
     // The keyboard is unplugged, then plugged in again.
     world.SetSources({"Midi Through:Midi Through Port-0"});
-    pollAndWait(2);
+    Poll();
     EXPECT_EQ(world.inputIndex, -1);
     world.SetSources({"Midi Through:Midi Through Port-0", "Keys:Keys MIDI 1"});
-    pollAndWait(3);
+    Poll();
     EXPECT_EQ(changes.load(), 2);
     EXPECT_EQ(world.Rebuilds(), 3);
     EXPECT_EQ(world.inputIndex, 1) << "the keyboard is connected again by name";
     EXPECT_EQ(Received({0x90, 0x3C, 0x64}).size(), 1u);
 
     // No change: no event, no rebuild.
-    pollAndWait(3);
+    Poll();
     EXPECT_EQ(changes.load(), 2);
     EXPECT_EQ(world.Rebuilds(), 3);
+
+    // Unplugged and plugged in again between two polls: the same names, but
+    // the MIDI system has dropped the connection to the old port.
+    world.Replug("Keys:Keys MIDI 1");
+    EXPECT_TRUE(Received({0x90, 0x3C, 0x64}).empty());
+    Poll();
+    EXPECT_EQ(changes.load(), 3);
+    EXPECT_EQ(world.inputIndex, 1);
+    EXPECT_EQ(Received({0x90, 0x3C, 0x64}).size(), 1u);
 }
 
 TEST_F(MidiDeviceServiceTest, AFailingHandlerIsLoggedAndTheInputThreadGoesOn) {
