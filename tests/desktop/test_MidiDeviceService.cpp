@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -65,9 +66,27 @@ struct FakeWorld {
         {
             std::lock_guard lock(mutex);
             h = handler;
+            if (!h) return;
+            ++delivering;
         }
-        if (h) h(bytes.data(), bytes.size());
+        h(bytes.data(), bytes.size());
+        {
+            std::lock_guard lock(mutex);
+            --delivering;
+        }
+        delivered.notify_all();
     }
+    // Closing the input waits for a delivery in progress, as RtMidi's ALSA
+    // close joins its input thread (no lock is held meanwhile).
+    void CloseInput() {
+        std::unique_lock lock(mutex);
+        ++rebuilds;
+        inputIndex = -1;
+        handler = nullptr;
+        delivered.wait(lock, [this] { return delivering == 0; });
+    }
+    std::condition_variable delivered;
+    int delivering = 0;
     std::vector<std::pair<QString, Bytes>> Sent() const {
         std::lock_guard lock(mutex);
         return sent;
@@ -119,10 +138,7 @@ public:
     }
     void CloseInput() override {
         if (world_.handlersRunning.load() > 0) world_.closedWhileHandlerRan = true;
-        std::lock_guard lock(world_.mutex);
-        ++world_.rebuilds;
-        world_.inputIndex = -1;
-        world_.handler = nullptr;
+        world_.CloseInput();
     }
     bool OpenOutput(int index, const QString& name) override {
         std::lock_guard lock(world_.mutex);
@@ -450,10 +466,10 @@ TEST_F(MidiDeviceServiceTest, InputSendsRestartsAndPollsDoNotRace) {
     service->SetInputDeviceName("Keys:Keys MIDI 1");
     service->SetOutputDeviceName("Synth:Synth In");
     service->Start();
-    std::atomic<int> received{0};
     auto subscription = service->MessageReceived.Subscribe([&](const MidiMessageEventArgs& e) {
-        ++received;
+        ++world.handlersRunning;
         service->NoteOff(e.Event().Msb()); // a handler may send
+        --world.handlersRunning;
     });
     std::atomic<bool> stop{false};
     std::thread input([&] {
@@ -481,8 +497,23 @@ TEST_F(MidiDeviceServiceTest, InputSendsRestartsAndPollsDoNotRace) {
     input.join();
     player.join();
     devices.join();
+    Poll(); // the poller has seen the last device list
+
+    // What every interleaving leaves: the last choices connected, no port
+    // closed under a running handler, and only whole notes sent, all to the
+    // chosen destination.
+    EXPECT_FALSE(world.closedWhileHandlerRan.load());
+    ASSERT_GE(world.inputIndex, 0);
+    EXPECT_EQ(world.sources[world.inputIndex], "Keys:Keys MIDI 1");
+    EXPECT_EQ(world.outputName, "Synth:Synth In");
+    service->SetOutputMode(false);
+    EXPECT_EQ(Received({0x90, 0x3C, 0x64}).size(), 1u);
+    for (const auto& [destination, bytes] : world.Sent()) {
+        EXPECT_EQ(destination, "Synth:Synth In");
+        EXPECT_TRUE(bytes == (Bytes{0x90, 60, 64}) || bytes == (Bytes{0x80, 0x3C, 0}))
+            << ::testing::PrintToString(bytes);
+    }
     service.reset();
-    SUCCEED() << received.load() << " messages received";
 }
 
 struct NameCase {
