@@ -140,18 +140,24 @@ private:
     KeyframeTrack<T>* BindMember(std::type_index type, void* object, std::shared_ptr<void> keepAlive,
                                  std::string_view memberName, LerpFunction<T> lerp) {
         const MemberNameMatcher matcher(memberName);
-        const auto members = MemberRegistry::Default().Find(type);
-        if (!members) return nullptr;
-        for (const auto& property : members->Properties) {
-            if (!matcher.MatchesProperty(property)) continue;
-            // A property of that name decides, even if a field would fit.
-            if (!property.template HasType<T>()) return nullptr;
-            return Append(std::make_unique<PropertyTween<T>>(object, std::move(keepAlive), property, std::move(lerp)));
+        // The class's own members first, then its registered bases'.
+        const auto chain = MemberRegistry::Default().Chain(type, object);
+        for (const auto& level : chain) {
+            for (const auto& property : level.Members->Properties) {
+                if (!matcher.MatchesProperty(property)) continue;
+                // A property of that name decides, even if a field would fit.
+                if (!property.template HasType<T>()) return nullptr;
+                return Append(std::make_unique<PropertyTween<T>>(level.Object, std::move(keepAlive), property,
+                                                                 std::move(lerp)));
+            }
         }
-        for (const auto& field : members->Fields) {
-            if (!matcher.MatchesField(field)) continue;
-            if (!field.template HasType<T>()) return nullptr;
-            return Append(std::make_unique<FieldTween<T>>(object, std::move(keepAlive), field, std::move(lerp)));
+        for (const auto& level : chain) {
+            for (const auto& field : level.Members->Fields) {
+                if (!matcher.MatchesField(field)) continue;
+                if (!field.template HasType<T>()) return nullptr;
+                return Append(
+                    std::make_unique<FieldTween<T>>(level.Object, std::move(keepAlive), field, std::move(lerp)));
+            }
         }
         return nullptr;
     }
