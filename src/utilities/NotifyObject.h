@@ -2,7 +2,9 @@
 // Change notification by property name. A setter compares, stores and then
 // announces the property's name: C++ listeners get the PropertyChanged event,
 // QML bindings get the property's NOTIFY signal (when the class declares a
-// Q_PROPERTY of that name; other names only reach C++ listeners).
+// Q_PROPERTY of exactly that name; other names only reach C++ listeners).
+// View models announce their upper-case property names as they stand
+// (docs/ARCHITECTURE.md, the naming rule).
 
 #include "utilities/Event.h"
 
