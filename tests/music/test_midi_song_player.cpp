@@ -297,3 +297,33 @@ TEST_F(PlayerFixture, PositionIsTheSongStartWhenPlayingIsAnnounced) {
     WaitFor(std::move(task));
     EXPECT_EQ(seen, (std::vector<std::int64_t>{0}));
 }
+
+// Requests made back to back on the real clock, while the loop routes and
+// waits: whatever the timing, the last one decides, and nothing sounds after
+// a stop has been acknowledged. Under ThreadSanitizer this also shows that
+// the callers and the player's thread share nothing unguarded.
+TEST(MidiSongPlayer, BackToBackRequestsOnTheRealClockEndAsTheLastOneSays) {
+    auto output = std::make_shared<RecordingOutput>();
+    MidiSongPlayer player(output);
+    // Ten notes 5 ms apart.
+    ByteVec body;
+    for (std::uint8_t i = 0; i < 10; ++i) body.insert(body.end(), {0x01, 0x90, std::uint8_t(60 + i), 100});
+    ASSERT_TRUE(WaitFor(player.LoadAsync(Song(body))));
+    std::vector<Task<>> plays;
+    for (int round = 0; round < 50; ++round) {
+        plays.push_back(player.PlayAsync());
+        player.SetSpeed(round % 2 ? 4.0 : 0.5);
+        auto seek = player.SeekAsync(std::chrono::milliseconds(5 * (round % 10)));
+        plays.push_back(player.PlayAsync());
+        auto stop = player.StopAsync();
+        WaitFor(std::move(seek));
+        WaitFor(std::move(stop));
+        EXPECT_FALSE(player.IsPlaying());
+        EXPECT_EQ(player.Position().count(), player.Messages()->front().TimeMs); // back at the start
+        const Strings log = output->Log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"all sound off", "reset controllers"}));
+    }
+    for (auto& play : plays) WaitFor(std::move(play));
+    EXPECT_EQ(output->Log().back(), "reset controllers");
+}
