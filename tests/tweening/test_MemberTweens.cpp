@@ -121,6 +121,20 @@ TEST_F(MemberTweensTest, BindsTheMembersOfBaseClasses) {
     EXPECT_EQ(mixed.F, 6.0f);
     EXPECT_EQ(static_cast<Animated&>(mixed).F, 0.0f);
     EXPECT_EQ(timeline.AddFloat(mixed, "Missing"), nullptr);
+
+    // A subclass the registry was never told about binds as the registered
+    // class it is held as.
+    struct Unregistered : Animated {
+        int more = 0;
+    };
+    Unregistered plain;
+    Animated& held = plain;
+    TweenTimeline second;
+    auto* q = second.AddFloat(held, "P");
+    ASSERT_NE(q, nullptr);
+    q->Add(100.0f, 7.0f, &TweenEasing::Linear);
+    second.Update(100.0f);
+    EXPECT_EQ(plain.P(), 7.0f);
 }
 
 TEST_F(MemberTweensTest, SharedTargetIsKeptAliveByTheTrack) {
