@@ -7,6 +7,9 @@
 #include "desktop/Shell.h"
 #include "models/IAppSettings.h"
 #include "models/IMidiOutput.h"
+#include "models/IPianoScene.h"
+#include "framework/SceneHost.h"
+#include "scene/game/SceneGame.h"
 #include "utilities/FactoryRegistry.h"
 #include "utilities/Log.h"
 
@@ -27,11 +30,14 @@ int AppDelegate::Run(int argc, char** argv) {
     try {
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
             [](ServiceContainer&) { return std::make_shared<MidiDeviceService>(); });
+        FactoryRegistry::Dependencies().Register<IPianoScene>(
+            [](ServiceContainer&) { return std::make_shared<Scene::SceneGame>(); });
         ServiceRegistry::Initialize();
         // Sound before any window: without a sound bank there is no application.
         RegisterAudioEngine();
         Shell shell;
         StartMidiDevices();
+        StartScene(shell);
         shell.Window()->show();
         qCInfo(lcApp) << "Clavern started";
         const int result = app.exec();
@@ -45,6 +51,16 @@ int AppDelegate::Run(int argc, char** argv) {
         ReleaseServices();
         return 1;
     }
+}
+
+void AppDelegate::StartScene(Shell& shell) {
+    // The scene is the window's bottom layer from its first frame on.
+    auto scene = ServiceLocator::Resolve<IPianoScene>();
+    if (auto game = std::dynamic_pointer_cast<Scene::SceneGame>(scene)) {
+        Scene::SceneHost* host = shell.SceneHost();
+        game->SetLauncher([host](std::shared_ptr<Scene::ISceneRenderer> renderer) { host->SetRenderer(std::move(renderer)); });
+    }
+    scene->Start();
 }
 
 void AppDelegate::RegisterAudioEngine() {

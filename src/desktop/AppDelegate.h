@@ -2,6 +2,8 @@
 
 namespace Clavern::Desktop {
 
+class Shell;
+
 // Start-up of the desktop application: graphics, services, the window.
 class AppDelegate {
 public:
@@ -14,6 +16,9 @@ public:
     static void RegisterAudioEngine();
 
 private:
+    // Resolves the piano scene, lets it draw in the shell's scene host and
+    // starts it.
+    static void StartScene(Shell& shell);
     static void ReleaseServices();
 };
 
