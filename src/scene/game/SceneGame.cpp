@@ -5,6 +5,7 @@
 #include "models/IMidiOutput.h"
 #include "models/IMidiSongPlayer.h"
 #include "tweening/TweenEasing.h"
+#include "framework/content/Model.h"
 #include "utilities/Log.h"
 #include "utilities/MathHelpers.h"
 #include "utilities/ServiceContainer.h"
@@ -22,6 +23,37 @@ namespace Clavern::Scene {
 std::atomic<SceneGame*> SceneGame::instance_{nullptr};
 
 namespace {
+// The note bar: 250 x 100 x 250 units, so that the bar scales make a white
+// key's bar about two thirds of the key wide and one scene unit high per
+// third of a second, as far as the bar moves in that time.
+void RegisterNoteBar() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ContentRegistry::RegisterModel(SceneGame::NoteBarAsset, [](GraphicsDevice& device) {
+            const Vector3 half(125, 50, 125);
+            std::vector<VertexPositionNormalTexture> vertices;
+            std::vector<std::uint16_t> indices;
+            const Vector3 normals[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+            for (const Vector3& n : normals) {
+                const Vector3 s1(n.Y, n.Z, n.X);
+                const Vector3 s2 = Vector3::Cross(n, s1);
+                const auto b = std::uint16_t(vertices.size());
+                for (std::uint16_t k : {0, 1, 2, 0, 2, 3}) indices.push_back(std::uint16_t(b + k));
+                vertices.push_back({(n - s1 - s2) * half, n, {1, 1}});
+                vertices.push_back({(n - s1 + s2) * half, n, {0, 1}});
+                vertices.push_back({(n + s1 + s2) * half, n, {0, 0}});
+                vertices.push_back({(n + s1 - s2) * half, n, {1, 0}});
+            }
+            auto effect = std::make_shared<BasicEffect>(device);
+            effect->EnableDefaultLighting();
+            ModelBuilder builder(device);
+            builder.AddBone("Root", -1, Matrix::Identity());
+            builder.AddMesh("Bar", 0, vertices, indices, effect);
+            return builder.Build();
+        });
+    });
+}
+
 template <typename T>
 std::shared_ptr<T> Require(std::shared_ptr<T> service, const char* name) {
     if (!service) throw std::invalid_argument(std::string("service is null: ") + name);
@@ -39,6 +71,7 @@ SceneGame::SceneGame(std::shared_ptr<IAppSettings> settings, std::shared_ptr<IMi
     : settings_(Require(std::move(settings), "settings")), output_(Require(std::move(output), "output")),
       songPlayer_(Require(std::move(songPlayer), "songPlayer")), recorder_(Require(std::move(recorder), "recorder")),
       clock_(clock ? std::move(clock) : SystemClock::Shared()) {
+    RegisterNoteBar();
     // Pinch and pinch-completed: the wheel and two fingers zoom.
     TouchPanel().EnabledGestures = GestureType::Pinch | GestureType::PinchComplete;
     instance_.store(this);

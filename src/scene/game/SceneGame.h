@@ -71,7 +71,7 @@ public:
     static constexpr double NormalFrameTime = 1.0 / 30.0;
     static constexpr double LowFrameTime = 1.0 / 15.0;
     static constexpr const char* ContentFolder = "Content";
-    static constexpr const char* NoteBarAsset = "Models/NoteBar";
+    static constexpr const char* NoteBarAsset = "Models/SceneNoteBar";
     // Seconds of song ahead of the position shown as bars.
     static constexpr int UpcomingWindowMs = 8000;
 
