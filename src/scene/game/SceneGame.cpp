@@ -106,11 +106,11 @@ void SceneGame::DrainCommands() {
         std::lock_guard lock(queueMutex_);
         draining_.swap(queue_);
     }
-    for (const Command& command : draining_) Run(command);
+    for (const Command& command : draining_) Execute(command);
     draining_.clear();
 }
 
-void SceneGame::Run(const Command& c) {
+void SceneGame::Execute(const Command& c) {
     Keyboard3D& k = *keyboard_;
     switch (c.Kind) {
     case Op::KeyDown: k.KeyDown(c.A, c.B); break;

@@ -225,7 +225,7 @@ private:
     };
     void Enqueue(Command command);
     void DrainCommands();
-    void Run(const Command& command);
+    void Execute(const Command& command);
     void CreateKeyboard();
     void ApplyStyle(int style);
     void FitToBackBuffer();
