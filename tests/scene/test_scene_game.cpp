@@ -744,3 +744,15 @@ TEST_F(SceneGameFixture, StylesChangeTheLook) {
     EXPECT_FALSE(Piano().UseSceneLights);
     EXPECT_EQ(scene->Background, Color(0, 0, 0));
 }
+
+TEST_F(SceneGameFixture, ANewContextLoadsThePianoAgain) {
+    Start();
+    backend->Draws.clear();
+    Step();
+    const std::size_t drawn = backend->Draws.size();
+    scene->Shutdown(); // the window's context went away
+    backend = Testing::RunOnRecorder(*scene, W, H);
+    Step();
+    EXPECT_EQ(backend->Draws.size(), drawn);
+    EXPECT_FALSE(Piano().KeyModels().empty());
+}

@@ -239,7 +239,11 @@ void SceneGame::Initialize() {
 
 void SceneGame::CreateKeyboard() {
     keyboard_ = std::make_shared<Keyboard3D>(*this, output_.get(), recorder_.get());
-    keyboard_->Initialize();
+    // A component, so that its content is unloaded and loaded again with the
+    // game's; the scene updates and draws it itself, in its own order.
+    keyboard_->Enabled = false;
+    keyboard_->Visible = false;
+    AddComponent(keyboard_); // initialises it
     // The settings view model forwards these same settings.
     keyboard_->ShowBodyParts = settings_->SettingsFlag01();
     keyboard_->ShowExtraPart = settings_->SettingsFlag02();
@@ -256,8 +260,6 @@ void SceneGame::CreateKeyboard() {
 void SceneGame::LoadContent() {
     spriteBatch_ = std::make_unique<SpriteBatch>(GraphicsDevice());
     noteBarModel_ = Content().Load<Model>(NoteBarAsset);
-    // After a lost context the keyboard loads its models again.
-    if (keyboard_ && keyboard_->KeyModels().empty()) keyboard_->Initialize();
     sceneTarget_.reset();
     if (controller_) FitToBackBuffer();
 }
@@ -266,7 +268,6 @@ void SceneGame::UnloadContent() {
     sceneTarget_.reset();
     spriteBatch_.reset();
     noteBarModel_.reset();
-    if (keyboard_) keyboard_->UnloadContent();
 }
 
 void SceneGame::FitToBackBuffer() {
