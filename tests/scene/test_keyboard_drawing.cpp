@@ -149,7 +149,7 @@ TEST_F(DrawingFixture, TheCaseLightsTurnWithTheCameraPitch) {
         pitched.Pitch = c.pitch;
         keyboard->SetCamera(&pitched);
         DrawAt(1.0);
-        for (const std::string& name : {PianoAssets::CabinetBody, PianoAssets::SustainPedal}) {
+        for (const std::string name : {PianoAssets::CabinetBody, PianoAssets::SustainPedal}) {
             const LightParameters& light = DrawsOf(name).at(0)->Shader.Lights[0];
             EXPECT_TRUE(light.Enabled);
             ExpectNear(light.Direction, Vector3::Normalize(Vector3(-0.1889f, -0.0276f, c.z)));
