@@ -30,8 +30,7 @@ int AppDelegate::Run(int argc, char** argv) {
     try {
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
             [](ServiceContainer&) { return std::make_shared<MidiDeviceService>(); });
-        FactoryRegistry::Dependencies().Register<IPianoScene>(
-            [](ServiceContainer&) { return std::make_shared<Scene::SceneGame>(); });
+        RegisterScene();
         ServiceRegistry::Initialize();
         // Sound before any window: without a sound bank there is no application.
         RegisterAudioEngine();
@@ -51,6 +50,11 @@ int AppDelegate::Run(int argc, char** argv) {
         ReleaseServices();
         return 1;
     }
+}
+
+void AppDelegate::RegisterScene() {
+    FactoryRegistry::Dependencies().Register<IPianoScene>(
+        [](ServiceContainer&) { return std::make_shared<Scene::SceneGame>(); });
 }
 
 void AppDelegate::StartScene(Shell& shell) {

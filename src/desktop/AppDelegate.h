@@ -15,6 +15,10 @@ public:
     // example when the sound bank is missing: the application cannot start.
     static void RegisterAudioEngine();
 
+    // Registers the piano scene as the IPianoScene created by type; it is
+    // made on first resolution and resolves its own four services.
+    static void RegisterScene();
+
 private:
     // Resolves the piano scene, lets it draw in the shell's scene host and
     // starts it.
