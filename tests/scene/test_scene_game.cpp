@@ -577,11 +577,18 @@ TEST_F(SceneGameFixture, APinchZoomsAndMeetingFingersChangeNothing) {
 TEST_F(SceneGameFixture, TheWheelPinchesAboutTheCursor) {
     Start();
     scene->SetZoom(5);
+    // Up brings the camera closer, one step a frame while the wheel turns.
     Touch().Wheel({640, 40}, 1, 0);
     Step();
+    EXPECT_NEAR(scene->Zoom(), 5 / 1.1f, 1e-4f);
+    Touch().Wheel({640, 40}, 1, 0);
     Step();
-    EXPECT_LT(scene->Zoom(), 5);
-    EXPECT_FALSE(std::isnan(scene->Zoom()));
+    EXPECT_NEAR(scene->Zoom(), 5 / 1.1f / 1.1f, 1e-4f);
+    Step(); // the pinch completes
+    Touch().Wheel({640, 40}, -2, 0);
+    Step();
+    EXPECT_NEAR(scene->Zoom(), 5 / 1.1f / 1.1f / 0.8f, 1e-4f);
+    EXPECT_EQ(Camera().Yaw, 0);
 }
 
 TEST_F(SceneGameFixture, ATouchOnAKeyPlaysItAndNeverTurnsTheCamera) {

@@ -562,10 +562,17 @@ void SceneGame::ProcessTouches() {
     while (panel.IsGestureAvailable()) {
         const GestureSample gesture = panel.ReadGesture();
         if (keyboard_->TouchStartedOnKeyboard() || CameraBusy) continue;
-        if (gesture.GestureType == GestureType::Pinch) {
+        if (gesture.GestureType == GestureType::Pinch && TouchCount == 0) {
+            // The wheel: no finger is down, and each sample is a whole step
+            // about the cursor, so it zooms from the current value; a turn
+            // of the wheel over many frames zooms step by step.
+            const float before = Vector2::Distance(gesture.Position - gesture.Delta, gesture.Position2 - gesture.Delta2);
+            const float after = Vector2::Distance(gesture.Position, gesture.Position2);
+            if (before > 0 && after > 0) SetZoom(Zoom() * (before / after));
+        } else if (gesture.GestureType == GestureType::Pinch) {
             if (!PinchStart1) {
                 // Where the fingers were before this first pinch sample moved
-                // them (a wheel step reports its whole spread as that move).
+                // them.
                 PinchStart1 = gesture.Position - gesture.Delta;
                 PinchStart2 = gesture.Position2 - gesture.Delta2;
                 PinchStartZoom = Zoom();
