@@ -14,6 +14,8 @@
 #include "models/IMidiOutput.h"
 #include "models/IMidiSongPlayer.h"
 #include "models/IPianoScene.h"
+#include "framework/SceneHost.h"
+#include "scene/game/SceneGame.h"
 #include "models/SongFileItem.h"
 #include "utilities/Async.h"
 #include "utilities/Dispatcher.h"
@@ -71,6 +73,7 @@ int AppDelegate::Run(int argc, char** argv) {
     try {
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
             [](ServiceContainer&) { return std::make_shared<MidiDeviceService>(); });
+        RegisterScene();
         AppDelegate delegate;
         // Listening from here on keeps a launch during this start from
         // becoming a second instance; what it hands over waits for the start.
@@ -152,7 +155,7 @@ void AppDelegate::FinishedLaunching() {
         output->ApplyReverb();
     }
     StartMidiDevices();
-    if (auto scene = PianoScene()) scene->Start();
+    StartScene();
 
     // Subscribed last: the values above come from the stored settings only.
     if (settings) {
@@ -215,6 +218,23 @@ void AppDelegate::ShowAlert() {
         qCWarning(lcApp) << alert.Title << "-" << alert.Message;
         MessageCenter::Default().Send(AlertMessage, nullptr, alert);
     });
+}
+
+void AppDelegate::RegisterScene() {
+    FactoryRegistry::Dependencies().Register<IPianoScene>(
+        [](ServiceContainer&) { return std::make_shared<Scene::SceneGame>(); });
+}
+
+void AppDelegate::StartScene() {
+    // The scene is the window's bottom layer from its first frame on.
+    auto scene = PianoScene();
+    if (!scene) return;
+    if (auto game = std::dynamic_pointer_cast<Scene::SceneGame>(scene); game && shell_) {
+        Scene::SceneHost* host = shell_->SceneHost();
+        game->SetLauncher(
+            [host](std::shared_ptr<Scene::ISceneRenderer> renderer) { host->SetRenderer(std::move(renderer)); });
+    }
+    scene->Start();
 }
 
 void AppDelegate::RegisterAudioEngine() {
