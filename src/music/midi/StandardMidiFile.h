@@ -17,6 +17,7 @@
 
 #include "models/MidiEvent.h"
 #include "models/TimedMidiMessage.h"
+#include "music/midi/LargeLists.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,7 @@ constexpr std::uint8_t MetaTempo = 0x51;
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 struct Track {
-    std::vector<TrackEvent> Events;
+    std::vector<TrackEvent, LargeAllocator<TrackEvent>> Events;
     std::vector<Bytes> Extras;
 
     MidiEvent EventAt(std::size_t i) const {
