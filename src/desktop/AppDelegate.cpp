@@ -10,6 +10,7 @@
 #include "utilities/FactoryRegistry.h"
 #include "utilities/Log.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -19,6 +20,8 @@
 namespace Clavern::Desktop {
 
 int AppDelegate::Run(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     Shell::ConfigureGraphics();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Clavern"));
@@ -32,6 +35,11 @@ int AppDelegate::Run(int argc, char** argv) {
         RegisterAudioEngine();
         Shell shell;
         StartMidiDevices();
+        // Start-up ends when the first frame is on the screen.
+        QObject::connect(
+            shell.Window(), &QQuickWindow::frameSwapped, shell.Window(),
+            [sinceStart] { qCDebug(lcApp) << "First frame rendered" << sinceStart.elapsed() << "ms after start"; },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
         shell.Window()->show();
         qCInfo(lcApp) << "Clavern started";
         const int result = app.exec();
