@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs each first-load case of bench_midi_reader in a process of its own,
 # alternating between the cases, for a number of rounds, and prints each
-# case's median time, notes per second, page faults and memory.
+# case's median wall and CPU time and notes per second.
 #   bench/first_loads.sh [rounds] [binary]      (default: 9 rounds, build/release)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,10 +26,12 @@ with open(sys.argv[1]) as f:
         rows.setdefault(case, []).append(rest)
 header = None
 for case, lines in rows.items():
-    times, rates, faults, kept, peak = [], [], [], [], []
+    times, cpus = [], []
     for fields in csv.reader(lines):
-        # name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,label,error_occurred,error_message,counters...
+        # name, iterations, real_time, cpu_time, time_unit, ...
         times.append(float(fields[2]))
-    print(f"{case}: median {statistics.median(times):.1f} ms, min {min(times):.1f}, max {max(times):.1f} "
-          f"over {len(times)} runs; notes/s (median) {1e6 / statistics.median(times) * 1e3 / 1e6:.2f} M")
+        cpus.append(float(fields[3]))
+    print(f"{case}: median {statistics.median(times):.1f} ms (min {min(times):.1f}, max {max(times):.1f}), "
+          f"CPU {statistics.median(cpus):.1f} ms, over {len(times)} runs; "
+          f"notes/s (median) {1e3 / statistics.median(times):.2f} M")
 PY
