@@ -23,6 +23,7 @@
 #include "utilities/Log.h"
 #include "utilities/MessageCenter.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
@@ -36,8 +37,7 @@ namespace Clavern::Desktop {
 
 namespace {
 
-// The piano scene, when the platform has one (the desktop shows a
-// demonstration scene until the 3D keyboard exists).
+// The piano scene, when the platform has one.
 std::shared_ptr<IPianoScene> PianoScene() {
     try {
         return ServiceLocator::Resolve<IPianoScene>();
@@ -50,6 +50,8 @@ std::shared_ptr<IPianoScene> PianoScene() {
 } // namespace
 
 int AppDelegate::Run(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     Shell::ConfigureGraphics();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Clavern"));
@@ -86,7 +88,13 @@ int AppDelegate::Run(int argc, char** argv) {
             }
         });
         delegate.FinishedLaunching();
-        delegate.GetShell()->Window()->show();
+        QQuickWindow* window = delegate.GetShell()->Window();
+        // Start-up ends when the first frame is on the screen.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [sinceStart] { qCDebug(lcApp) << "First frame rendered" << sinceStart.elapsed() << "ms after start"; },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+        window->show();
         delegate.OpenFiles(files);
         qCInfo(lcApp) << "Clavern started";
         const int result = app.exec();
