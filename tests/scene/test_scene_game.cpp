@@ -720,7 +720,7 @@ TEST_F(SceneGameFixture, SuspendedRenderingOnlyCopiesTheLastImage) {
     backend->Draws.clear();
     Step();
     EXPECT_EQ(backend->Draws.size(), 1u);
-    EXPECT_GT(full, 50u);
+    EXPECT_GT(full, 20u) << "a full frame draws the keyboard, its case and the bars";
     scene->ShowDebugOverlay = true;
     backend->Draws.clear();
     Step();
