@@ -16,6 +16,9 @@
 #include "models/IPianoScene.h"
 #include "framework/SceneHost.h"
 #include "scene/game/SceneGame.h"
+#include "controls/FallingNotesView.h"
+#include "viewmodels/IScorePracticeModel.h"
+#include "viewmodels/PianoViewModel.h"
 #include "models/SongFileItem.h"
 #include "utilities/Async.h"
 #include "utilities/Dispatcher.h"
@@ -151,6 +154,7 @@ void AppDelegate::FinishedLaunching() {
     InitializeServices();
     // Sound before any window: without a sound bank there is no application.
     RegisterSoundOutput();
+    ConnectNoteViews();
     CreateWindow();
 
     ServiceContainer& services = ServiceLocator::Current();
@@ -241,8 +245,47 @@ void AppDelegate::StartScene() {
         Scene::SceneHost* host = shell_->SceneHost();
         game->SetLauncher(
             [host](std::shared_ptr<Scene::ISceneRenderer> renderer) { host->SetRenderer(std::move(renderer)); });
+        ConnectSceneToViewModels(game);
     }
     scene->Start();
+}
+
+void AppDelegate::ConnectSceneToViewModels(const std::shared_ptr<Scene::SceneGame>& game) {
+    // Read during the scene's update, on the GUI thread like the view models.
+    std::weak_ptr<Scene::SceneGame> weak = game;
+    game->SetPageLink({
+        [] {
+            auto piano = ServiceLocator::Resolve<PianoViewModel>();
+            return piano && piano->IsPracticeMode();
+        },
+        [] {
+            ServiceContainer& services = ServiceLocator::Current();
+            if (!services.IsRegistered<IScorePracticeModel>()) return false;
+            auto practice = services.Resolve<IScorePracticeModel>();
+            return practice && practice->IsScoreActive();
+        },
+        nullptr,
+    });
+    sceneSubscriptions_.push_back(MessageCenter::Default().Register<KnobValueMessage>([weak](const KnobValueMessage& m) {
+        if (auto scene = weak.lock()) scene->OnKnobValue(m.Value);
+    }));
+    sceneSubscriptions_.push_back(
+        MessageCenter::Default().Register<SceneToggleMessage>([weak](const SceneToggleMessage& m) {
+            if (auto scene = weak.lock()) scene->OnSceneToggle(m.Value);
+        }));
+}
+
+void AppDelegate::ConnectNoteViews() {
+    // A falling-notes view bound to a song without notes asks the piano view
+    // model to read them (on a worker; the song announces them when there).
+    Controls::FallingNotesView::SetNotesLoader([](SongFileItem& song) {
+        try {
+            FireAndForget(ServiceLocator::Resolve<PianoViewModel>()->LoadSongDataAsync(song.shared_from_this()),
+                          "load the notes of a song");
+        } catch (const std::exception& e) {
+            qCWarning(lcApp) << "the notes of" << song.Title() << "cannot be loaded:" << e.what();
+        }
+    });
 }
 
 void AppDelegate::RegisterAudioEngine() {

@@ -12,9 +12,13 @@
 #include <QWindow>
 
 #include <memory>
+#include <vector>
 
 namespace Clavern {
 class SharedApplication;
+}
+namespace Clavern::Scene {
+class SceneGame;
 }
 
 namespace Clavern::Desktop {
@@ -87,6 +91,8 @@ private:
     // Resolves the piano scene (when the platform has one), lets it draw in
     // the window's scene host and starts it.
     void StartScene();
+    void ConnectSceneToViewModels(const std::shared_ptr<Scene::SceneGame>& game);
+    static void ConnectNoteViews();
     void OnVisibilityChanged(QWindow::Visibility visibility);
 
     std::unique_ptr<Shell> shell_;
@@ -94,6 +100,7 @@ private:
     bool wasInBackground_ = false;
     Subscription settingsSubscription_;
     Subscription alertSubscription_;
+    std::vector<Subscription> sceneSubscriptions_;
     std::unique_ptr<FileHandover> handover_;
     std::unique_ptr<FileDropFilter> dropFilter_;
     QStringList pending_;

@@ -160,8 +160,11 @@ Task<bool> MidiSongPlayer::LoadAsync(QByteArray midiFile) {
     // docs/ARCHITECTURE.md on temporaries with destructors.
     auto read = [bytes = std::move(midiFile)]() -> Song {
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-        auto messages = std::make_shared<const std::vector<TimedMidiMessage>>(
-            CollectMessages(Midi::ReadStandardMidiFile(std::span(data, std::size_t(bytes.size())))));
+        const Midi::MidiFile file = Midi::ReadStandardMidiFile(std::span(data, std::size_t(bytes.size())));
+        // A damaged file plays what it holds; say what was left out.
+        for (const std::string& warning : file.Warnings)
+            qCWarning(lcPlayer) << "MIDI file:" << QString::fromStdString(warning);
+        auto messages = std::make_shared<const std::vector<TimedMidiMessage>>(CollectMessages(file));
         auto notes = std::make_shared<const std::vector<NoteEvent>>(BuildNotes(*messages));
         return Song{std::move(messages), std::move(notes)};
     };
