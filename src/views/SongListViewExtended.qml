@@ -1,0 +1,59 @@
+import QtQuick
+import Clavern 1.0 as C
+
+// The songs of the opened book, under a heading with the book's title and
+// the number of its songs. A click raises songChosen() with chosenSong set;
+// it does not change the library's selected song (the library panel hands
+// the chosen song on).
+//
+// What the page (through the library panel) sets:
+//   songListViewModel  the SongListViewModel; its SelectedBook is shown
+//   pianoViewModel     the PianoViewModel; a selection loads the song's notes
+Item {
+    id: view
+    property QtObject songListViewModel: null
+    property QtObject pianoViewModel: null
+    readonly property alias chosenSong: songs.chosenSong
+    readonly property alias extendedTitleText: book.titleText
+    readonly property string extendedDetailText: book.songs.length > 0
+        ? (C.Translate.Text("BookSongCount") || "%1").arg(book.songs.length) : ""
+    readonly property alias list: songs.list
+    signal songChosen()
+
+    function choose(song) { songs.choose(song) }
+    function playSong(song) { songs.playSong(song) }
+
+    C.OpenedBook { id: book; songListViewModel: view.songListViewModel }
+
+    Rectangle {
+        id: heading
+        objectName: "ExtendedHeading"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: headingText.implicitHeight + 20
+        color: Qt.rgba(0, 0, 0, 0.18)
+        Text {
+            id: headingText
+            objectName: "ExtendedHeadingText"
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
+            color: "#FFFFFF"
+            textFormat: Text.StyledText
+            elide: Text.ElideRight
+            text: "<span style='font-size:19px'>" + escape(view.extendedTitleText) + "</span>"
+                  + "<span style='color:#88FFFFFF'>  \u00B7  </span>"
+                  + "<span style='font-size:14px; color:#BBFFFFFF'>" + escape(view.extendedDetailText) + "</span>"
+            function escape(t) { return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+        }
+    }
+
+    SongListView {
+        id: songs
+        objectName: "ExtendedSongsList"
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom }
+        songListViewModel: view.songListViewModel
+        pianoViewModel: view.pianoViewModel
+        items: book.songs
+        bindsSelection: false
+        largeCells: true
+        onSongChosen: view.songChosen()
+    }
+}
