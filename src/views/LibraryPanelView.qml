@@ -43,7 +43,13 @@ Item {
     width: 400
     implicitWidth: 400
 
-    function toggleActive() { isActive = !isActive }
+    // Opens or closes through the piano view model's flag when there is one,
+    // so the page's binding of isActive to it stays in place.
+    function setActive(on) {
+        if (pianoViewModel && pianoViewModel.IsPanelAOpen !== undefined) pianoViewModel.IsPanelAOpen = on
+        else isActive = on
+    }
+    function toggleActive() { setActive(!isActive) }
 
     onIsActiveChanged: isActive ? showPanel() : hidePanel()
 
@@ -133,8 +139,7 @@ Item {
 
     function onSongPicked() {
         const song = extendedListPanel.chosenSong
-        if (pianoViewModel && pianoViewModel.IsPanelAOpen !== undefined) pianoViewModel.IsPanelAOpen = false
-        else isActive = false
+        setActive(false)
         extendedListPanel.playSong(song)
     }
 
