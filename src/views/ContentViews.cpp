@@ -98,7 +98,11 @@ void OpenedBook::SetSongListObject(QObject* songList) {
     if (typed == songList_) return;
     disconnect(connection_);
     songList_ = typed;
-    if (typed) connection_ = connect(typed, &SongListViewModel::SelectedBookChanged, this, &OpenedBook::Refresh);
+    if (typed)
+        connection_ = connect(typed, &SongListViewModel::SelectedBookChanged, this, [this] {
+            Refresh();
+            emit opened();
+        });
     Refresh();
     emit songListViewModelChanged();
 }

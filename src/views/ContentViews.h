@@ -3,6 +3,7 @@
 // selection and a tap, and what the extended list shows of the opened book.
 
 #include "models/SongFileItem.h"
+#include "viewmodels/ISongListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,6 +75,8 @@ public:
 signals:
     void songListViewModelChanged();
     void changed();
+    // A book was opened (the library's SelectedBook was set).
+    void opened();
 
 private:
     void Refresh();

@@ -56,7 +56,6 @@ Item {
     // ---- opening and closing
 
     function showPanel() {
-        closeDelay.stop()
         hideAnimation.stop()
         showAnimation.stop()
         panelRoot.opacity = 0
@@ -67,16 +66,7 @@ Item {
     function hidePanel() {
         showAnimation.stop()
         hideAnimation.stop()
-        closeDelay.restart()
-    }
-
-    Timer {
-        id: closeDelay
-        interval: library.closeDelayMs
-        onTriggered: {
-            slideOut.to = -contentGrid.width
-            hideAnimation.start()
-        }
+        hideAnimation.start()
     }
 
     ParallelAnimation {
@@ -86,10 +76,14 @@ Item {
         onFinished: library.sequenceEnded("show")
     }
 
-    ParallelAnimation {
+    SequentialAnimation {
         id: hideAnimation
-        NumberAnimation { id: slideOut; target: shift; property: "x"; duration: library.slideOutMs }
-        NumberAnimation { target: panelRoot; property: "opacity"; to: 0; duration: library.fadeOutMs }
+        PauseAnimation { duration: library.closeDelayMs }
+        ParallelAnimation {
+            // The width is read when the slide starts, after the pause.
+            NumberAnimation { target: shift; property: "x"; to: -contentGrid.width; duration: library.slideOutMs }
+            NumberAnimation { target: panelRoot; property: "opacity"; to: 0; duration: library.fadeOutMs }
+        }
         onFinished: {
             library.visible = false
             library.sequenceEnded("hide")
@@ -116,13 +110,13 @@ Item {
     ParallelAnimation {
         id: switcher
         property Item target: songListPanel
-        readonly property var panels: [browsePanel, songListPanel, altListPanel, extendedListPanel]
+        readonly property var songPanels: [browsePanel, songListPanel, altListPanel, extendedListPanel]
         NumberAnimation { target: browsePanel; property: "opacity"; to: switcher.target === browsePanel ? 1 : 0; duration: library.switchMs }
         NumberAnimation { target: songListPanel; property: "opacity"; to: switcher.target === songListPanel ? 1 : 0; duration: library.switchMs }
         NumberAnimation { target: altListPanel; property: "opacity"; to: switcher.target === altListPanel ? 1 : 0; duration: library.switchMs }
         NumberAnimation { target: extendedListPanel; property: "opacity"; to: switcher.target === extendedListPanel ? 1 : 0; duration: library.switchMs }
         onFinished: {
-            for (const panel of panels)
+            for (const panel of songPanels)
                 if (panel !== target) panel.visible = false
             if (target === browsePanel) library.extendedListShown = false
             else if (target === extendedListPanel) library.extendedListShown = true
@@ -143,11 +137,6 @@ Item {
         extendedListPanel.playSong(song)
     }
 
-    Connections {
-        target: library.songListViewModel
-        ignoreUnknownSignals: true
-        function onSelectedBookChanged() { library.showExtendedList() }
-    }
 
     // ---- the element tree
 
@@ -260,6 +249,8 @@ Item {
                     songListViewModel: library.songListViewModel
                     pianoViewModel: library.pianoViewModel
                     onSongChosen: library.onSongPicked()
+                    // Every opening of a book brings its list into view.
+                    onBookOpened: library.showExtendedList()
                 }
                 SongListView {
                     id: songListPanel

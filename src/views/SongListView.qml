@@ -56,10 +56,10 @@ Item {
             id: row
             // The row's song: a role of the library's lists, or the item itself
             // in a plain list.
-            readonly property QtObject Song: model.Song !== undefined ? model.Song : modelData
+            readonly property QtObject song: model.Song !== undefined ? model.Song : modelData
             width: ListView.view.width
             height: view.largeCells ? 128 : 96
-            readonly property bool isSelected: view.selectedSong !== null && view.selectedSong === Song
+            readonly property bool isSelected: view.selectedSong !== null && view.selectedSong === song
             Rectangle {
                 anchors.fill: parent
                 radius: 8
@@ -71,13 +71,13 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 6
                 sourceComponent: view.largeCells ? largeCell : smallCell
-                onLoaded: item.song = row.Song
+                onLoaded: item.song = row.song
             }
             // Rows load their song's notes as they come into view, so every
             // preview draws its roll, not only the selected song's.
-            Component.onCompleted: logic.itemSelected(Song)
+            Component.onCompleted: logic.itemSelected(row.song)
             HoverHandler { id: hover }
-            TapHandler { onTapped: view.choose(row.Song) }
+            TapHandler { onTapped: view.choose(row.song) }
         }
     }
 

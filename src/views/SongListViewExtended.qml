@@ -19,11 +19,17 @@ Item {
         ? (C.Translate.Text("BookSongCount") || "%1").arg(book.songs.length) : ""
     readonly property alias list: songs.list
     signal songChosen()
+    // Raised at every opening of a book, also of the same one again.
+    signal bookOpened()
 
     function choose(song) { songs.choose(song) }
     function playSong(song) { songs.playSong(song) }
 
-    C.OpenedBook { id: book; songListViewModel: view.songListViewModel }
+    C.OpenedBook {
+        id: book
+        songListViewModel: view.songListViewModel
+        onOpened: view.bookOpened()
+    }
 
     Rectangle {
         id: heading
@@ -38,10 +44,10 @@ Item {
             color: "#FFFFFF"
             textFormat: Text.StyledText
             elide: Text.ElideRight
-            text: "<span style='font-size:19px'>" + escape(view.extendedTitleText) + "</span>"
+            text: "<span style='font-size:19px'>" + htmlText(view.extendedTitleText) + "</span>"
                   + "<span style='color:#88FFFFFF'>  \u00B7  </span>"
-                  + "<span style='font-size:14px; color:#BBFFFFFF'>" + escape(view.extendedDetailText) + "</span>"
-            function escape(t) { return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+                  + "<span style='font-size:14px; color:#BBFFFFFF'>" + htmlText(view.extendedDetailText) + "</span>"
+            function htmlText(t) { return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
         }
     }
 

@@ -84,13 +84,20 @@ protected:
                     " onIsActiveChanged: if (piano.IsPanelAOpen !== isActive) piano.IsPanelAOpen = isActive\n");
     }
 
-    QQuickItem* Find(const QString& name) const {
-        if (view && view->objectName() == name) return view.get();
-        return view ? view->findChild<QQuickItem*>(name) : nullptr;
+    // An element by name, searched through the visual tree and the object tree.
+    QQuickItem* Find(const QString& name) const { return view ? Find(view.get(), name) : nullptr; }
+    static QQuickItem* Find(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = Find(child, name)) return found;
+        return item->findChild<QQuickItem*>(name);
     }
-    QVariant Call(QObject* target, const char* method, const QVariant& a = {}) {
+    // A QML function with no argument, or with one (also an invalid one).
+    QVariant Call(QObject* target, const char* method) { return Invoke(target, method, {}, false); }
+    QVariant Call(QObject* target, const char* method, const QVariant& a) { return Invoke(target, method, a, true); }
+    QVariant Invoke(QObject* target, const char* method, const QVariant& a, bool withArgument) {
         QVariant result;
-        if (a.isValid())
+        if (withArgument)
             QMetaObject::invokeMethod(target, method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
         else
             QMetaObject::invokeMethod(target, method, Q_RETURN_ARG(QVariant, result));

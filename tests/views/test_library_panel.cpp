@@ -18,13 +18,20 @@ protected:
         panel = LoadPanel();
         ASSERT_TRUE(panel);
     }
+    // The panels set visible, also while the library itself is hidden.
     QString Shown() const {
         QStringList shown;
         for (const char* name : {"BrowsePanel", "ExtendedListPanel", "SongListPanel", "AltListPanel"})
-            if (Find(name)->isVisible() || Find(name)->property("visible").toBool()) shown.append(name);
+            if (Visible(name)) shown.append(name);
         return shown.join(',');
     }
-    bool Visible(const char* name) const { return Find(name)->property("visible").toBool(); }
+    bool Visible(const char* name) const {
+        const bool hidden = !panel->isVisible();
+        panel->setVisible(true);
+        const bool visible = Find(name)->isVisible();
+        if (hidden) panel->setVisible(false);
+        return visible;
+    }
     QString Title() const { return panel->property("title").toString(); }
     void Click(const char* handler) { Call(panel, handler); }
     void SetActive(bool on) {
@@ -170,7 +177,9 @@ TEST_F(LibraryPanel, QuickRepeatsEndInTheNewestState) {
         EXPECT_EQ(panel->property("isActive").toBool(), c.open);
         EXPECT_EQ(panel->isVisible(), c.open);
         EXPECT_EQ(Root()->opacity(), c.open ? 1.0 : 0.0);
-        if (c.open) EXPECT_EQ(Shift(), 0.0);
+        if (c.open) {
+            EXPECT_EQ(Shift(), 0.0);
+        }
         SetActive(false);
         driver.Advance(1000);
     }
