@@ -61,11 +61,10 @@ void SongListLogic::itemTapped(const QVariant& item) {
     emit songChosen();
 }
 
-void SongListLogic::select(QObject* songList, QObject* song) {
+void SongListLogic::select(QObject* songList, const QVariant& item) {
     auto* list = qobject_cast<SongListViewModel*>(songList);
-    if (!list) return;
-    SongPtr chosen = SongOf(QVariant::fromValue(song));
-    if (song && !chosen) return; // a row that is not a song
+    SongPtr chosen = SongOf(item);
+    if (!list || !chosen) return;
     try {
         list->SetSelectedSong(std::move(chosen));
     } catch (const std::exception& e) {
@@ -73,8 +72,8 @@ void SongListLogic::select(QObject* songList, QObject* song) {
     }
 }
 
-void SongListLogic::playSong(QObject* songList, QObject* piano, QObject* song) {
-    SongPtr chosen = SongOf(QVariant::fromValue(song));
+void SongListLogic::playSong(QObject* songList, QObject* piano, const QVariant& item) {
+    SongPtr chosen = SongOf(item);
     if (!chosen) return;
     try {
         if (auto* list = qobject_cast<SongListViewModel*>(songList)) list->SetSelectedSong(chosen);

@@ -37,11 +37,12 @@ public:
 
     Q_INVOKABLE void itemSelected(const QVariant& item);
     Q_INVOKABLE void itemTapped(const QVariant& item);
-    // Makes the song the library's selected song (null clears it).
-    Q_INVOKABLE static void select(QObject* songList, QObject* song);
+    // Makes the song the library's selected song; an item that is not a
+    // song changes nothing.
+    Q_INVOKABLE static void select(QObject* songList, const QVariant& item);
     // Makes the song the selected song of the library and the piano's
     // current song, also when it already is the library's selected song.
-    Q_INVOKABLE static void playSong(QObject* songList, QObject* piano, QObject* song);
+    Q_INVOKABLE static void playSong(QObject* songList, QObject* piano, const QVariant& item);
 
     // The song an item of a list stands for, or null.
     static SongPtr SongOf(const QVariant& item);
