@@ -46,12 +46,9 @@ Item {
             Column {
                 id: column
                 width: parent.width
-                Rectangle {
+                Item {
                     width: parent.width
-                    height: heading.implicitHeight + 20
-                    radius: 12
-                    color: Qt.rgba(1, 1, 1, 0.05)
-                    Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 12; color: parent.color }
+                    height: heading.implicitHeight + 24
                     Text {
                         id: heading
                         objectName: "DialogHeading"
@@ -61,6 +58,7 @@ Item {
                         font.pixelSize: 18
                         font.weight: Font.DemiBold
                     }
+                    Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 1; color: Qt.rgba(1, 1, 1, 0.10) }
                 }
                 Text {
                     objectName: "DialogMessage"

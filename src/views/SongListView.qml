@@ -7,8 +7,9 @@ import Clavern 1.0 as C
 // What the page (through the library panel) sets:
 //   songListViewModel  the SongListViewModel; its FavoriteSongs are shown
 //   pianoViewModel     the PianoViewModel; a selection loads the song's notes
-// Optional, for the twins: items (the list model shown), bindsSelection
-// (whether a choice becomes the library's SelectedSong), largeCells.
+// Optional, for the twins: items (the list model shown) and bindsSelection
+// (whether a choice becomes the library's SelectedSong). Every row is the
+// large preview cell, which names the song and its composer.
 //
 // A click selects the row (the library's SelectedSong follows) and then taps
 // it: chosenSong holds the song and songChosen() is raised. A row that is not
@@ -19,7 +20,6 @@ Item {
     property QtObject pianoViewModel: null
     property var items: songListViewModel ? songListViewModel.FavoriteSongs : null
     property bool bindsSelection: true
-    property bool largeCells: false
     readonly property QtObject selectedSong: bindsSelection && songListViewModel ? songListViewModel.SelectedSong : null
     readonly property alias chosenSong: logic.chosenSong
     readonly property alias list: songsList
@@ -58,7 +58,7 @@ Item {
             // in a plain list.
             readonly property QtObject song: model.Song !== undefined ? model.Song : modelData
             width: ListView.view.width
-            height: view.largeCells ? 128 : 96
+            height: 124
             readonly property bool isSelected: view.selectedSong !== null && view.selectedSong === song
             Rectangle {
                 anchors.fill: parent
@@ -67,11 +67,10 @@ Item {
                 border.color: row.isSelected ? Qt.rgba(0.13, 0.59, 0.95, 0.9) : "transparent"
                 border.width: 1
             }
-            Loader {
+            C.PianoRollPreviewLarge {
                 anchors.fill: parent
                 anchors.margins: 6
-                sourceComponent: view.largeCells ? largeCell : smallCell
-                onLoaded: item.song = row.song
+                song: row.song
             }
             // Rows load their song's notes as they come into view, so every
             // preview draws its roll, not only the selected song's.
@@ -81,8 +80,6 @@ Item {
         }
     }
 
-    Component { id: smallCell; C.PianoRollPreviewSmall {} }
-    Component { id: largeCell; C.PianoRollPreviewLarge {} }
 
     Text {
         id: emptyLabel

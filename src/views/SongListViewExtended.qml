@@ -35,19 +35,29 @@ Item {
         id: heading
         objectName: "ExtendedHeading"
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: headingText.implicitHeight + 20
+        height: 40
         color: Qt.rgba(0, 0, 0, 0.18)
-        Text {
-            id: headingText
-            objectName: "ExtendedHeadingText"
+        Row {
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
-            color: "#FFFFFF"
-            textFormat: Text.StyledText
-            elide: Text.ElideRight
-            text: "<span style='font-size:19px'>" + htmlText(view.extendedTitleText) + "</span>"
-                  + "<span style='color:#88FFFFFF'>  \u00B7  </span>"
-                  + "<span style='font-size:14px; color:#BBFFFFFF'>" + htmlText(view.extendedDetailText) + "</span>"
-            function htmlText(t) { return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+            spacing: 0
+            Text {
+                objectName: "ExtendedTitle"
+                text: view.extendedTitleText
+                color: "#FFFFFF"
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, parent.width - separator.width - detail.implicitWidth)
+                anchors.baseline: detail.baseline
+            }
+            Text { id: separator; text: "  \u00B7  "; color: "#88FFFFFF"; font.pixelSize: 15; anchors.baseline: detail.baseline }
+            Text {
+                id: detail
+                objectName: "ExtendedDetail"
+                text: view.extendedDetailText
+                color: "#BBFFFFFF"
+                font.pixelSize: 14
+            }
         }
     }
 
@@ -59,7 +69,6 @@ Item {
         pianoViewModel: view.pianoViewModel
         items: book.songs
         bindsSelection: false
-        largeCells: true
         onSongChosen: view.songChosen()
     }
 }

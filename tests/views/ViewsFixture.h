@@ -44,6 +44,7 @@ protected:
         Controls::RegisterQmlTypes();
         Views::RegisterContentViewTypes();
         driver.install();
+        ChoosePlaces();
         songList = Open();
         alerts = std::make_shared<FakeAlerts>();
         container = std::make_unique<ServiceContainer>();
@@ -63,6 +64,9 @@ protected:
         ServiceLocator::SetProvider({});
         driver.uninstall();
     }
+
+    // Where the library is read from; the small catalog unless a test says otherwise.
+    virtual void ChoosePlaces() {}
 
     // One of the views, with the view models set as the page sets them.
     QQuickItem* Load(const QString& name, const QByteArray& extra = {}) {
