@@ -2,9 +2,11 @@
 
 #include "utilities/Async.h"
 #include "utilities/Log.h"
+#include "utilities/ServiceContainer.h"
 #include "viewmodels/PianoViewModel.h"
 #include "viewmodels/SongListViewModel.h"
 
+#include <QQmlEngine>
 #include <QtQml/qqml.h>
 
 #include <exception>
@@ -32,6 +34,23 @@ void SongListLogic::SetPianoObject(QObject* piano) {
     piano_ = typed;
     emit pianoViewModelChanged();
 }
+
+namespace {
+template <typename ViewModel>
+QObject* Shared() {
+    if (!ServiceLocator::HasCurrent()) return nullptr;
+    ServiceContainer& services = ServiceLocator::Current();
+    if (!services.IsRegistered<ViewModel>()) return nullptr;
+    // The container keeps the view model for the application's lifetime; QML
+    // must not take it over.
+    QObject* object = services.Resolve<ViewModel>().get();
+    if (object) QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
+}
+} // namespace
+
+QObject* SongListLogic::sharedSongList() { return Shared<SongListViewModel>(); }
+QObject* SongListLogic::sharedPiano() { return Shared<PianoViewModel>(); }
 
 SongPtr SongListLogic::SongOf(const QVariant& item) {
     auto* song = qobject_cast<SongFileItem*>(item.value<QObject*>());

@@ -44,6 +44,11 @@ public:
     // current song, also when it already is the library's selected song.
     Q_INVOKABLE static void playSong(QObject* songList, QObject* piano, const QVariant& item);
 
+    // The application's song library and piano view models from the service
+    // locator, or null when none is registered (the defaults of the views).
+    Q_INVOKABLE static QObject* sharedSongList();
+    Q_INVOKABLE static QObject* sharedPiano();
+
     // The song an item of a list stands for, or null.
     static SongPtr SongOf(const QVariant& item);
 

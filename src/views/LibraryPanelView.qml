@@ -9,8 +9,8 @@ import Clavern 1.0 as C
 // What the page sets:
 //   isActive           open (true) or closed; bound to the piano view
 //                      model's library flag, IsPanelAOpen
-//   songListViewModel  the SongListViewModel
-//   pianoViewModel     the PianoViewModel (defaults to the page's viewModel)
+//   songListViewModel  the SongListViewModel (defaults to the application's)
+//   pianoViewModel     the PianoViewModel (defaults to the application's)
 // The page creates it hidden; the panel shows itself when it opens and hides
 // itself when it has closed. A song chosen in an opened book closes the panel
 // through pianoViewModel.IsPanelAOpen (isActive when there is no view model).
@@ -22,8 +22,8 @@ Item {
     id: library
     objectName: "LibraryPanel"
     property bool isActive: false
-    property QtObject songListViewModel: null
-    property QtObject pianoViewModel: typeof viewModel !== "undefined" ? viewModel : null
+    property QtObject songListViewModel: defaults.sharedSongList()
+    property QtObject pianoViewModel: defaults.sharedPiano()
     // 0 the song list, 1 the browse area, 2 the recent songs.
     property int selectedTab: 0
     property string title: C.Translate.Text("SongListTitle") || ""
@@ -41,6 +41,8 @@ Item {
 
     visible: false
     width: 400
+
+    C.SongListLogic { id: defaults }
     implicitWidth: 400
 
     // Opens or closes through the piano view model's flag when there is one,

@@ -61,6 +61,15 @@ TEST_F(LibraryPanel, StartsClosedOnTheSongListWithTheSongsTabHighlighted) {
     EXPECT_FALSE(Find("AltListTab")->property("highlighted").toBool());
 }
 
+TEST_F(LibraryPanel, TakesTheApplicationsViewModelsUnlessThePageSetsThem) {
+    ASSERT_TRUE(Load("LibraryPanelView"));
+    EXPECT_EQ(view->property("songListViewModel").value<QObject*>(), songList.get());
+    EXPECT_EQ(view->property("pianoViewModel").value<QObject*>(), piano.get());
+    ServiceLocator::SetProvider({});
+    ASSERT_TRUE(Load("LibraryPanelView"));
+    EXPECT_EQ(view->property("songListViewModel").value<QObject*>(), nullptr);
+}
+
 // Each step is a click (or an opened book), then the switch runs to its end.
 TEST_F(LibraryPanel, TabsAndBooksSwitchThePanelInView) {
     struct Step {
