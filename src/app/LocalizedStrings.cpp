@@ -22,11 +22,11 @@ const Table& Neutral() {
         {u"LibraryImportCaption"_s, u"Import"_s},
         {u"Songs"_s, u"Songs"_s},
         {u"BrowseTabCaption"_s, u"Browse"_s},
-        {u"AltListTabCaption"_s, u"Favourites"_s},
+        {u"AltListTabCaption"_s, u"Recent"_s},
         {u"ImportAlertDismiss"_s, u"OK"_s},
         {u"SongListTitle"_s, u"Song Library"_s},
         {u"BrowseTitle"_s, u"Browse Songs"_s},
-        {u"AltListTitle"_s, u"Favourite Songs"_s},
+        {u"AltListTitle"_s, u"Recently Played"_s},
         {u"FavoriteSongs"_s, u"Favourites"_s},
         {u"SettingsGroup1Heading"_s, u"Display"_s},
         {u"SettingsGroup2Heading"_s, u"Playback"_s},
@@ -69,6 +69,12 @@ const Table& Neutral() {
         {u"ShareDialogTitle"_s, u"Save a Copy of the Song"_s},
         {u"SceneStyleName0"_s, u"Concert Hall"_s},
         {u"SceneStyleName1"_s, u"Night Studio"_s},
+        {u"FavoritesEmptyText"_s, u"No favourites yet. Find a song under Browse and mark it with the star."_s},
+        {u"RecentEmptyText"_s, u"The songs you play appear here."_s},
+        {u"BookSongCount"_s, u"%1 songs"_s},
+        {u"BrowseCatalogGroup"_s, u"Catalog"_s},
+        {u"BrowseImportedGroup"_s, u"Imported"_s},
+        {u"ImportDialogHeading"_s, u"Import a song"_s},
     };
     return table;
 }
@@ -81,11 +87,11 @@ const Table& German() {
         {u"LibraryImportCaption"_s, u"Importieren"_s},
         {u"Songs"_s, u"Lieder"_s},
         {u"BrowseTabCaption"_s, u"Stöbern"_s},
-        {u"AltListTabCaption"_s, u"Favoriten"_s},
+        {u"AltListTabCaption"_s, u"Zuletzt"_s},
         {u"ImportAlertDismiss"_s, u"OK"_s},
         {u"SongListTitle"_s, u"Liedersammlung"_s},
         {u"BrowseTitle"_s, u"Lieder durchsuchen"_s},
-        {u"AltListTitle"_s, u"Lieblingslieder"_s},
+        {u"AltListTitle"_s, u"Zuletzt gespielt"_s},
         {u"FavoriteSongs"_s, u"Favoriten"_s},
         {u"SettingsGroup1Heading"_s, u"Anzeige"_s},
         {u"SettingsGroup2Heading"_s, u"Wiedergabe"_s},
@@ -127,6 +133,12 @@ const Table& German() {
         {u"ShareDialogTitle"_s, u"Eine Kopie des Liedes speichern"_s},
         {u"SceneStyleName0"_s, u"Konzertsaal"_s},
         {u"SceneStyleName1"_s, u"Nachtstudio"_s},
+        {u"FavoritesEmptyText"_s, u"Noch keine Favoriten. Such dir unter Stöbern ein Lied aus und markiere es mit dem Stern."_s},
+        {u"RecentEmptyText"_s, u"Hier erscheinen die zuletzt gespielten Lieder."_s},
+        {u"BookSongCount"_s, u"%1 Lieder"_s},
+        {u"BrowseCatalogGroup"_s, u"Katalog"_s},
+        {u"BrowseImportedGroup"_s, u"Importiert"_s},
+        {u"ImportDialogHeading"_s, u"Lied importieren"_s},
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include "app/ViewModelLocator.h"
 #include "controls/Controls.h"
 #include "utilities/Log.h"
+#include "views/ContentViews.h"
 #include "views/Views.h"
 
 #include <QColor>
@@ -44,6 +45,7 @@ void SharedApplication::InitializeComponent() {
     engine_.rootContext()->setContextProperty(QStringLiteral("AppResources"), resources_);
     TranslateObject::RegisterQmlType();
     Controls::RegisterQmlTypes();
+    Views::RegisterContentViewTypes();
 }
 
 bool SharedApplication::OpenExternalFile(const QString& path) { return ViewModelLocator::Piano()->OpenFile(path); }
