@@ -1,5 +1,7 @@
 #include "desktop/AppDelegate.h"
 
+#include "desktop/SilentPianoScene.h"
+
 #include "app/ServiceRegistry.h"
 #include "desktop/AudioEngine.h"
 #include "desktop/MidiDeviceService.h"
@@ -27,6 +29,9 @@ int AppDelegate::Run(int argc, char** argv) {
     try {
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
             [](ServiceContainer&) { return std::make_shared<MidiDeviceService>(); });
+        if (!FactoryRegistry::Dependencies().Has<IPianoScene>())
+            FactoryRegistry::Dependencies().Register<IPianoScene>(
+                [](ServiceContainer&) { return std::make_shared<SilentPianoScene>(); });
         ServiceRegistry::Initialize();
         // Sound before any window: without a sound bank there is no application.
         RegisterAudioEngine();

@@ -16,7 +16,10 @@ void Shell::ConfigureGraphics() { Scene::ConfigureGraphics(); }
 
 Shell::Shell() : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {
     window_->setTitle(QStringLiteral("Clavern"));
-    window_->resize(1280, 720);
+    window_->resize(1280, 800);
+    // The smallest window in which the menu, the song card, the dial and the
+    // transport bar keep clear of each other.
+    window_->setMinimumSize(QSize(MinimumWidth, MinimumHeight));
     window_->setColor(Qt::black);
 
     sceneHost_ = new Scene::SceneHost(window_->contentItem());

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Clavern 1.0
+import Clavern 1.0 as C
 
 // Stands in for the import dialog until it is built: the file name, three
 // editable texts and the two buttons of the dialog model.
@@ -16,7 +16,7 @@ Rectangle {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
         spacing: 10
-        Text { text: Translate.Text("ImportSong") || ""; color: "#EEEEEE"; font.pixelSize: 20; font.weight: Font.DemiBold }
+        Text { text: C.Translate.Text("ImportSong") || ""; color: "#EEEEEE"; font.pixelSize: 20; font.weight: Font.DemiBold }
         Text { text: dialog.model ? dialog.model.FileName : ""; color: "#99EEEEEE"; font.pixelSize: 14; elide: Text.ElideMiddle; width: parent.width }
         Repeater {
             model: ["Title", "BookKey", "BookTitle"]

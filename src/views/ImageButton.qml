@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick as QQ
 
 // An image button: a picture fitted inside, a command run on a tap (with an
 // optional parameter). A disabled button rests dimmed; the page's entrance
@@ -16,7 +17,7 @@ Item {
     property real borderWidth: 0
     property real tx: 0
     property real ty: 0
-    transform: Translate { x: button.tx; y: button.ty }
+    transform: QQ.Translate { x: button.tx; y: button.ty }
     signal clicked()
 
     Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
+import QtQuick as QQ
 import QtQuick.Controls.Basic
-import Clavern 1.0
+import Clavern 1.0 as C
 
 // The application's single page, laid transparently over the 3D scene. Its
 // code-behind (MainPage.cpp) drives the named elements; the view model
@@ -26,13 +27,13 @@ Item {
         anchors.fill: parent
         property real tx: 0
         property real ty: 0
-        transform: Translate { x: introOverlay.tx; y: introOverlay.ty }
+        transform: QQ.Translate { x: introOverlay.tx; y: introOverlay.ty }
         readonly property real barHeight: Math.round(height * 0.14)
         Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: introOverlay.barHeight; color: "#111111" }
         Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: introOverlay.barHeight; color: "#111111" }
         Text {
             anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: introOverlay.barHeight * 0.3 }
-            text: Translate.Text("AppTitle") || "Clavern"
+            text: C.Translate.Text("AppTitle") || "Clavern"
             color: "#DDEEEEEE"
             font.pixelSize: 28
             font.letterSpacing: 8
@@ -70,11 +71,12 @@ Item {
             objectName: "SidePanel"
             property real tx: 0
             property real ty: 0
-            transform: Translate { x: sidePanel.tx; y: sidePanel.ty }
+            transform: QQ.Translate { x: sidePanel.tx; y: sidePanel.ty }
             anchors.verticalCenter: parent.verticalCenter
             anchors.right: parent.right
             visible: false
-            width: Math.min(page.width * 0.5, Math.max(sideLabel2.implicitWidth, 120) + 32 + 100)
+            // Clear of the dial in the middle of the row.
+            width: Math.min(page.width / 2 - 165 - 40, Math.max(sideLabel2.implicitWidth, 120) + 32 + 100)
             height: sideLabel2.implicitHeight + 12 + 16
             radius: 12
             color: "#33000000"
@@ -83,7 +85,7 @@ Item {
                 objectName: "SideInfoLabel1"
                 property real tx: 0
                 property real ty: 0
-                transform: Translate { x: sideLabel1.tx; y: sideLabel1.ty }
+                transform: QQ.Translate { x: sideLabel1.tx; y: sideLabel1.ty }
                 anchors { right: parent.right; rightMargin: 100 + 12; verticalCenter: parent.verticalCenter }
                 width: Math.min(implicitWidth, sidePanel.width - 132)
                 elide: Text.ElideRight
@@ -98,7 +100,7 @@ Item {
                 objectName: "SideInfoLabel2"
                 property real tx: 0
                 property real ty: 0
-                transform: Translate { x: sideLabel2.tx; y: sideLabel2.ty }
+                transform: QQ.Translate { x: sideLabel2.tx; y: sideLabel2.ty }
                 anchors { right: parent.right; rightMargin: 100 + 12; verticalCenter: parent.verticalCenter }
                 width: Math.min(implicitWidth, sidePanel.width - 132)
                 elide: Text.ElideRight
@@ -148,7 +150,7 @@ Item {
         visible: false
         property real tx: 0
         property real ty: 0
-        transform: Translate { x: scorePanel.tx; y: scorePanel.ty }
+        transform: QQ.Translate { x: scorePanel.tx; y: scorePanel.ty }
     }
 
     Rectangle {
@@ -200,7 +202,7 @@ Item {
         visible: transport ? transport.IsClockRunning : false
         Text {
             anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
-            text: Translate.Text("BannerText") || ""
+            text: C.Translate.Text("BannerText") || ""
             color: page.lightText
             font.pixelSize: 18
         }
@@ -216,7 +218,7 @@ Item {
         visible: false
         property real tx: 0
         property real ty: 0
-        transform: Translate { x: settingsPanel.tx; y: settingsPanel.ty }
+        transform: QQ.Translate { x: settingsPanel.tx; y: settingsPanel.ty }
     }
 
     ModePickerView {
@@ -230,7 +232,7 @@ Item {
         visible: false
         property real tx: 0
         property real ty: 0
-        transform: Translate { x: modePicker.tx; y: modePicker.ty }
+        transform: QQ.Translate { x: modePicker.tx; y: modePicker.ty }
     }
 
     SpeedPanelView {
@@ -241,7 +243,7 @@ Item {
         visible: false
         property real tx: 0
         property real ty: 0
-        transform: Translate { x: speedPanel.tx; y: speedPanel.ty }
+        transform: QQ.Translate { x: speedPanel.tx; y: speedPanel.ty }
     }
 
     // ---- the menu at the top right
@@ -359,7 +361,7 @@ Item {
             objectName: "Knob"
             property real tx: viewModel ? viewModel.KnobAngle : 0
             property real ty: 0
-            transform: Translate { x: knob.tx; y: knob.ty }
+            transform: QQ.Translate { x: knob.tx; y: knob.ty }
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
             anchors.bottom: parent.bottom
@@ -390,8 +392,8 @@ Item {
         objectName: "LibraryPanel"
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         width: 400
-        IsActive: viewModel ? viewModel.IsPanelAOpen : false
-        onIsActiveChanged: if (viewModel && viewModel.IsPanelAOpen !== IsActive) viewModel.IsPanelAOpen = IsActive
+        isActive: viewModel ? viewModel.IsPanelAOpen : false
+        onIsActiveChanged: if (viewModel && viewModel.IsPanelAOpen !== isActive) viewModel.IsPanelAOpen = isActive
     }
 
     ImageButton {
@@ -409,7 +411,7 @@ Item {
         readonly property bool compact: viewModel ? viewModel.IsSideViewOpen : false
         property real tx: 0
         property real ty: 0
-        transform: Translate { x: transportBar.tx; y: transportBar.ty }
+        transform: QQ.Translate { x: transportBar.tx; y: transportBar.ty }
         x: compact ? 70 : (page.width - width) / 2
         y: compact ? (page.topBarHeight - height) / 2 : page.height - height - 25
         width: compact ? 420 : 450

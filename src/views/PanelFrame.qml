@@ -1,5 +1,5 @@
 import QtQuick
-import Clavern 1.0
+import Clavern 1.0 as C
 
 // The translucent card the stand-in panels are drawn on.
 Rectangle {

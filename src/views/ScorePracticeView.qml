@@ -1,5 +1,5 @@
 import QtQuick
-import Clavern 1.0
+import Clavern 1.0 as C
 
 // Stands in for the score view until it is built: a sheet over the page.
 Item {
@@ -9,7 +9,7 @@ Item {
         color: "#F2FBF8F0"
         Text {
             anchors.centerIn: parent
-            text: Translate.Text("ScoreLoadingText") || ""
+            text: C.Translate.Text("ScoreLoadingText") || ""
             color: "#555555"
             font.pixelSize: 22
         }

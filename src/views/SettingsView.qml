@@ -1,15 +1,15 @@
 import QtQuick
-import Clavern 1.0
+import Clavern 1.0 as C
 
 // Stands in for the settings panel until it is built.
 PanelFrame {
-    heading: Translate.Text("SettingsGroup1Heading") || ""
+    heading: C.Translate.Text("SettingsGroup1Heading") || ""
     radius: 0
     Column {
         spacing: 14
         Repeater {
             model: ["SettingsFlag01Caption", "SettingsFlag02Caption", "SettingsFlag04Caption", "SettingsGroup3Heading", "SettingsGroup5Heading"]
-            Text { text: Translate.Text(modelData) || ""; color: "#CCEEEEEE"; font.pixelSize: 16 }
+            Text { text: C.Translate.Text(modelData) || ""; color: "#CCEEEEEE"; font.pixelSize: 16 }
         }
     }
 }

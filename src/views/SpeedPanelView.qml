@@ -1,5 +1,5 @@
 import QtQuick
-import Clavern 1.0
+import Clavern 1.0 as C
 
 // Stands in for the speed panel until it is built.
 PanelFrame {
