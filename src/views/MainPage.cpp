@@ -115,8 +115,11 @@ void MainPage::InitStage() {
     if (root_->width() > 0 && root_->height() > 0) {
         ApplyStartOffsets();
     } else {
+        // Queued, so the bindings that follow the page's size have run.
         auto check = [this] {
-            if (!startOffsetsApplied_ && root_->width() > 0 && root_->height() > 0) ApplyStartOffsets();
+            if (!startOffsetsApplied_ && root_->width() > 0 && root_->height() > 0)
+                QMetaObject::invokeMethod(this, [this] { if (!startOffsetsApplied_) ApplyStartOffsets(); },
+                                          Qt::QueuedConnection);
         };
         connect(root_, &QQuickItem::widthChanged, this, check);
         connect(root_, &QQuickItem::heightChanged, this, check);

@@ -90,19 +90,29 @@ Completion PageAnimator::Delay(double ms) {
 
 void PageAnimator::Advance(double ms) {
     const double target = now_ + std::max(0.0, ms);
-    // Delays fire in time order at their own moment; what they start begins
-    // at that moment too.
-    while (!delays_.empty() && delays_.begin()->first <= target) {
-        auto it = delays_.begin();
-        now_ = std::max(now_, it->first);
-        Completion due = it->second;
-        delays_.erase(it);
+    // Delays fire and animations end at their own moments, in time order;
+    // what they start begins at that moment too.
+    for (;;) {
+        double next = target;
+        if (!delays_.empty()) next = std::min(next, delays_.begin()->first);
+        for (const auto& [key, a] : animations_) next = std::min(next, a->start + a->length);
+        if (next >= target) break;
+        now_ = std::max(now_, next);
         StepAnimations();
-        due.Complete();
+        FireDueDelays();
     }
     now_ = target;
     StepAnimations();
+    FireDueDelays();
     Schedule();
+}
+
+void PageAnimator::FireDueDelays() {
+    while (!delays_.empty() && delays_.begin()->first <= now_) {
+        Completion due = delays_.begin()->second;
+        delays_.erase(delays_.begin());
+        due.Complete();
+    }
 }
 
 void PageAnimator::StepAnimations() {

@@ -85,6 +85,7 @@ private:
 
     void CatchUp();
     void StepAnimations();
+    void FireDueDelays();
     void Schedule();
     void OnTimer();
 
