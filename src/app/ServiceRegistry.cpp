@@ -12,6 +12,8 @@
 #include "viewmodels/PlatformServices.h"
 #include "viewmodels/SettingsViewModel.h"
 #include "viewmodels/ViewModelTexts.h"
+#include "viewmodels/FileDialogPicker.h"
+#include "viewmodels/SongListViewModel.h"
 
 #include <memory>
 #include <mutex>
@@ -56,6 +58,13 @@ void ServiceRegistry::Initialize() {
         return std::make_shared<SettingsViewModel>(c.Resolve<IAppSettings>(), c.Resolve<IMidiDeviceService>());
     });
     ViewModelTexts::SetLookup([](const QString& key) { return LocalizedStrings::Get(key); });
+    // The song library and the file dialog its import asks (served by the page).
+    container->RegisterSingleton<IDocumentPicker>(
+        [](ServiceContainer&) { return std::make_shared<FileDialogPicker>(); });
+    container->RegisterSingleton<SongListViewModel>(
+        [](ServiceContainer& c) { return std::make_shared<SongListViewModel>(c.Resolve<IDocumentPicker>()); });
+    container->RegisterSingleton<ISongListModel>(
+        [](ServiceContainer& c) { return c.Resolve<SongListViewModel>(); });
 
     {
         std::lock_guard lock(holderMutex);

@@ -5,6 +5,7 @@
 #include "utilities/ServiceContainer.h"
 #include "viewmodels/PianoViewModel.h"
 #include "viewmodels/SettingsViewModel.h"
+#include "viewmodels/SongListViewModel.h"
 
 #include <memory>
 
@@ -19,6 +20,7 @@ public:
 
     static std::shared_ptr<PianoViewModel> Piano() { return Get<PianoViewModel>(); }
     static std::shared_ptr<SettingsViewModel> Settings() { return Get<SettingsViewModel>(); }
+    static std::shared_ptr<SongListViewModel> SongList() { return Get<SongListViewModel>(); }
 };
 
 } // namespace Clavern

@@ -1,30 +1,73 @@
 #include "desktop/AppDelegate.h"
 
-#include "desktop/SilentPianoScene.h"
-
+#include "app/LocalizedStrings.h"
 #include "app/ServiceRegistry.h"
+#include "app/SharedApplication.h"
 #include "desktop/AudioEngine.h"
+#include "desktop/FileHandover.h"
 #include "desktop/MidiDeviceService.h"
 #include "desktop/MidiDeviceStartup.h"
+#include "desktop/SettingsHandler.h"
 #include "desktop/Shell.h"
+#include "desktop/SilentPianoScene.h"
+#include "desktop/SingleInstance.h"
 #include "models/IAppSettings.h"
 #include "models/IMidiOutput.h"
+#include "models/IMidiSongPlayer.h"
+#include "models/IPianoScene.h"
+#include "models/SongFileItem.h"
+#include "utilities/Async.h"
+#include "utilities/Dispatcher.h"
 #include "utilities/FactoryRegistry.h"
 #include "utilities/Log.h"
+#include "utilities/MessageCenter.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickWindow>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace Clavern::Desktop {
+
+namespace {
+
+// The piano scene, when the platform has one (the desktop shows a
+// demonstration scene until the 3D keyboard exists).
+std::shared_ptr<IPianoScene> PianoScene() {
+    try {
+        return ServiceLocator::Resolve<IPianoScene>();
+    } catch (const ResolutionError& e) {
+        qCDebug(lcApp) << "no piano scene:" << e.what();
+        return nullptr;
+    }
+}
+
+} // namespace
 
 int AppDelegate::Run(int argc, char** argv) {
     Shell::ConfigureGraphics();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Clavern"));
     QGuiApplication::setOrganizationName(QStringLiteral("Clavern"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("clavern"));
+
+    // A second launch gives its files to the running one and ends.
+    const QStringList files = CommandLineFiles(QGuiApplication::arguments());
+    SingleInstance instance;
+    switch (instance.HandOver(files)) {
+    case SingleInstance::HandOverResult::Delivered:
+        qCInfo(lcApp) << "handed" << files.size() << "file(s) to the running Clavern";
+        return 0;
+    case SingleInstance::HandOverResult::Failed:
+        qCCritical(lcApp) << "a running Clavern did not answer";
+        return 1;
+    case SingleInstance::HandOverResult::NoInstance:
+        break;
+    }
 
     try {
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
@@ -32,24 +75,150 @@ int AppDelegate::Run(int argc, char** argv) {
         if (!FactoryRegistry::Dependencies().Has<IPianoScene>())
             FactoryRegistry::Dependencies().Register<IPianoScene>(
                 [](ServiceContainer&) { return std::make_shared<SilentPianoScene>(); });
-        ServiceRegistry::Initialize();
-        // Sound before any window: without a sound bank there is no application.
-        RegisterAudioEngine();
-        Shell shell;
-        StartMidiDevices();
-        shell.Window()->show();
+        AppDelegate delegate;
+        // Listening from here on keeps a launch during this start from
+        // becoming a second instance; what it hands over waits for the start.
+        instance.Listen([&delegate](const QStringList& handed) {
+            delegate.OpenFiles(handed);
+            if (Shell* shell = delegate.GetShell()) {
+                shell->Window()->showNormal();
+                shell->Window()->raise();
+                shell->Window()->requestActivate();
+            }
+        });
+        delegate.FinishedLaunching();
+        delegate.GetShell()->Window()->show();
+        delegate.OpenFiles(files);
         qCInfo(lcApp) << "Clavern started";
         const int result = app.exec();
         // Close the audio output while Qt and its logging are still there.
         if (auto engine = std::dynamic_pointer_cast<AudioEngine>(FactoryRegistry::Platform().Get<IMidiOutput>()))
             engine->Stop();
-        ReleaseServices();
         return result;
     } catch (const std::exception& e) {
         qCCritical(lcApp) << "Clavern could not start:" << e.what();
-        ReleaseServices();
         return 1;
     }
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    // Hiding the window at the end is no background entry.
+    if (shell_) disconnect(shell_->Window(), nullptr, this, nullptr);
+    settingsSubscription_.Reset();
+    alertSubscription_.Reset();
+    dropFilter_.reset();
+    shell_.reset();
+    // Services (and their worker threads) end here, in the application's
+    // lifetime, not among the static objects at exit.
+    ServiceRegistry::Reset();
+    FactoryRegistry::Dependencies().Clear();
+    FactoryRegistry::Platform().Clear();
+}
+
+void AppDelegate::InitializeServices() { ServiceRegistry::Initialize(); }
+
+void AppDelegate::CreateWindow() {
+    shell_ = std::make_unique<Shell>();
+    sharedApp_ = shell_->Application();
+    QQuickWindow* window = shell_->Window();
+    connect(window, &QWindow::visibilityChanged, this, &AppDelegate::OnVisibilityChanged);
+    connect(window, &QWindow::activeChanged, this, [this, window] {
+        if (window->isActive()) OnActivated();
+    });
+    dropFilter_ = std::make_unique<FileDropFilter>(*handover_);
+    window->installEventFilter(dropFilter_.get());
+}
+
+void AppDelegate::FinishedLaunching() {
+    handover_ = std::make_unique<FileHandover>(
+        SongFileItem::ImportFolder(),
+        // Openings are posted: one may run after this object has gone.
+        [self = QPointer<AppDelegate>(this)](const QString& path) { return self && self->OpenExternalFile(path); },
+        &AppDelegate::ShowAlert);
+    alertSubscription_ = MessageCenter::Default().Subscribe<AlertRequest>(
+        AlertMessage, [this](const void*, const AlertRequest& alert) {
+            if (shell_) shell_->ShowAlert(alert.Title, alert.Message, alert.Dismiss);
+        });
+    InitializeServices();
+    // Sound before any window: without a sound bank there is no application.
+    RegisterSoundOutput();
+    CreateWindow();
+
+    ServiceContainer& services = ServiceLocator::Current();
+    std::shared_ptr<IAppSettings> settings =
+        services.IsRegistered<IAppSettings>() ? services.Resolve<IAppSettings>() : nullptr;
+
+    if (settings) {
+        auto output = services.Resolve<IMidiOutput>();
+        output->SetReverbLevel(settings->ReverbLevel());
+        output->ApplyReverb();
+    }
+    StartMidiDevices();
+    if (auto scene = PianoScene()) scene->Start();
+
+    // Subscribed last: the values above come from the stored settings only.
+    if (settings) {
+        settingsSubscription_ = settings->SettingChanged().Subscribe([settings](const QString& name) {
+            try {
+                ApplySettingChange(name, *settings, ServiceLocator::Current());
+            } catch (const std::exception& e) {
+                qCWarning(lcApp) << "the setting" << name << "could not be applied:" << e.what();
+            }
+        });
+        // No store to ask for a rating on the desktop: the decision is logged.
+        if (ReviewDue(*settings, Now()))
+            qCInfo(lcApp) << "in use since" << settings->SettingsStamp().toString(Qt::ISODate)
+                          << "- a rating would be asked for now";
+    }
+    if (!pending_.isEmpty()) handover_->OpenFiles(std::exchange(pending_, {}));
+}
+
+void AppDelegate::OnVisibilityChanged(QWindow::Visibility visibility) {
+    if (visibility == QWindow::Minimized || visibility == QWindow::Hidden) {
+        DidEnterBackground();
+        return;
+    }
+    // Back on screen still holding the focus (no activation change will
+    // follow): that is the activation.
+    if (shell_ && shell_->Window()->isActive()) OnActivated();
+}
+
+void AppDelegate::DidEnterBackground() {
+    wasInBackground_ = true;
+    try {
+        auto player = ServiceLocator::Resolve<IMidiSongPlayer>();
+        if (player->IsPlaying()) FireAndForget(ServiceLocator::Resolve<IMidiSongPlayer>()->PauseAsync(), "pause");
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "playback not paused:" << e.what();
+    }
+}
+
+void AppDelegate::OnActivated() {
+    if (!wasInBackground_) return;
+    if (auto scene = PianoScene()) scene->SetView(0, 400);
+}
+
+void AppDelegate::OpenFiles(const QStringList& paths) {
+    if (handover_)
+        handover_->OpenFiles(paths);
+    else
+        pending_ << paths;
+}
+
+bool AppDelegate::OpenExternalFile(const QString& path) {
+    return sharedApp_ ? sharedApp_->OpenExternalFile(path) : false;
+}
+
+void AppDelegate::ShowAlert() {
+    Dispatcher::Post([] {
+        AlertRequest alert{LocalizedStrings::Get(QStringLiteral("ImportAlertTitle")),
+                           LocalizedStrings::Get(QStringLiteral("ImportAlertMessage")),
+                           LocalizedStrings::Get(QStringLiteral("ImportAlertDismiss"))};
+        qCWarning(lcApp) << alert.Title << "-" << alert.Message;
+        MessageCenter::Default().Send(AlertMessage, nullptr, alert);
+    });
 }
 
 void AppDelegate::RegisterAudioEngine() {
@@ -67,14 +236,6 @@ void AppDelegate::RegisterAudioEngine() {
             return std::static_pointer_cast<IMidiOutput>(engine);
         },
         true);
-}
-
-void AppDelegate::ReleaseServices() {
-    // Services (and their worker threads) end here, in the application's
-    // lifetime, not among the static objects at exit.
-    ServiceRegistry::Reset();
-    FactoryRegistry::Dependencies().Clear();
-    FactoryRegistry::Platform().Clear();
 }
 
 } // namespace Clavern::Desktop

@@ -1,9 +1,30 @@
 #pragma once
+// The desktop application's start: puts services, sound, window and MIDI
+// devices together in order, keeps running services in step with the
+// settings, pauses playback when the window is minimised or hidden, and takes
+// files handed over from outside.
+
+#include "utilities/Event.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QWindow>
+
+#include <memory>
+
+namespace Clavern {
+class SharedApplication;
+}
 
 namespace Clavern::Desktop {
 
-// Start-up of the desktop application: graphics, services, the window.
-class AppDelegate {
+class FileDropFilter;
+class FileHandover;
+class Shell;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
 public:
     static int Run(int argc, char** argv);
 
@@ -13,8 +34,62 @@ public:
     // example when the sound bank is missing: the application cannot start.
     static void RegisterAudioEngine();
 
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // The start, in this order: services; the sound output, built at once;
+    // the window with the shared application; the stored reverb level applied
+    // to the sound output; the stored device names and output mode given to
+    // the MIDI device service, which starts; the piano scene started (when the
+    // platform has one); the settings handler subscribed; the first-launch
+    // stamp and the review decision (logged only). Throws when the sound
+    // output cannot be built.
+    void FinishedLaunching();
+
+    // The window was minimised or hidden: a playing song pauses.
+    void DidEnterBackground();
+    // The window became active: after any earlier background entry the
+    // scene's camera returns to view 0 over 400 ms.
+    void OnActivated();
+    bool WasInBackground() const { return wasInBackground_; }
+
+    // Imports the files into the import folder and opens them; before the
+    // start has finished, they wait for it.
+    void OpenFiles(const QStringList& paths);
+    // Tells the user that a handed-over file could not be imported. Posted
+    // to the GUI thread; waits for nothing.
+    static void ShowAlert();
+
+    // Name of the message that asks for an alert over the window; its
+    // payload is an AlertRequest.
+    static constexpr const char* AlertMessage = "ShowAlert";
+    struct AlertRequest {
+        QString Title, Message, Dismiss;
+    };
+
+    Shell* GetShell() const { return shell_.get(); }
+    SharedApplication* SharedApp() const { return sharedApp_; }
+    FileHandover& Handover() const { return *handover_; }
+
+protected:
+    // The steps tests replace with fakes.
+    virtual void InitializeServices();
+    virtual void RegisterSoundOutput() { RegisterAudioEngine(); }
+    virtual void CreateWindow();
+    virtual QDateTime Now() const { return QDateTime::currentDateTimeUtc(); }
+    virtual bool OpenExternalFile(const QString& path);
+
 private:
-    static void ReleaseServices();
+    void OnVisibilityChanged(QWindow::Visibility visibility);
+
+    std::unique_ptr<Shell> shell_;
+    SharedApplication* sharedApp_ = nullptr;
+    bool wasInBackground_ = false;
+    Subscription settingsSubscription_;
+    Subscription alertSubscription_;
+    std::unique_ptr<FileHandover> handover_;
+    std::unique_ptr<FileDropFilter> dropFilter_;
+    QStringList pending_;
 };
 
 } // namespace Clavern::Desktop

@@ -17,7 +17,9 @@ namespace Clavern {
 
 using NoteList = std::shared_ptr<const std::vector<NoteEvent>>;
 
-class SongFileItem : public NotifyObject {
+// Lists hold songs by shared pointer; a song handed to C++ from QML finds its
+// owning pointer again through shared_from_this.
+class SongFileItem : public NotifyObject, public std::enable_shared_from_this<SongFileItem> {
     Q_OBJECT
     Q_PROPERTY(QString Id READ Id WRITE SetId)
     Q_PROPERTY(QString Title READ Title WRITE SetTitle)
@@ -37,8 +39,9 @@ public:
     static inline const QString ScoreExtensions[3] = {QStringLiteral(".musicxml"), QStringLiteral(".xml"),
                                                       QStringLiteral(".mxl")};
     static inline const QString Separator = QStringLiteral("/");
-    // Imported songs live in this folder of the application's data folder.
-    static inline const QString ImportFolderName = QStringLiteral("Imported");
+    // Imported songs live in this folder of the application's data folder;
+    // the song library announces its imported songs under the same name.
+    static inline const QString ImportFolderName = QStringLiteral("ImportedSongs");
 
     explicit SongFileItem(QObject* parent = nullptr);
 

@@ -161,7 +161,7 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: viewModel.DismissCommand.execute() }
     }
 
-    FallingNotesStandIn {
+    C.FallingNotesView {
         id: fallingNotes
         objectName: "FallingNotes"
         anchors.fill: parent

@@ -4,6 +4,7 @@
 #include "models/IPianoScene.h"
 #include "support/RecordingPianoScene.h"
 #include "utilities/FactoryRegistry.h"
+#include "viewmodels/FileDialogPicker.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,16 @@ TEST_F(ServiceRegistryTest, MissingPlatformServiceIsAResolutionError) {
     EXPECT_THROW(ServiceLocator::Resolve<IMidiOutput>(), ResolutionError);
     ServiceRegistry::Reset();
     EXPECT_THROW(ServiceLocator::Resolve<IMidiOutput>(), ResolutionError);
+}
+
+TEST_F(ServiceRegistryTest, TheSongLibraryIsOneInstanceWithAFileDialogPicker) {
+    ServiceRegistry::Initialize();
+    auto library = ViewModelLocator::SongList();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(ViewModelLocator::SongList(), library);
+    EXPECT_EQ(ServiceLocator::Resolve<ISongListModel>(), library) << "what the piano view model reaches";
+    EXPECT_NE(std::dynamic_pointer_cast<FileDialogPicker>(ServiceLocator::Resolve<IDocumentPicker>()), nullptr);
+    WaitFor(library->LoadedAsync());
 }
 
 TEST(PianoSceneNames, OlderNamesMapOntoTheSceneMembers) {

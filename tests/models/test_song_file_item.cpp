@@ -93,8 +93,8 @@ TEST(SongFileItem, OpensImportedFilesOnlyInsideTheImportFolder) {
         {"in.mid", true},
         {"sub/../in.mid", true},
         {"../out.mid", false},
-        {"../Imported/in.mid", true},
-        {"../ImportedX/in.mid", false},
+        {"../ImportedSongs/in.mid", true},
+        {"../ImportedSongsX/in.mid", false},
         {"missing.mid", false},
         {QFileInfo(inside).absoluteFilePath(), true}, // a full path is taken as it stands
     };

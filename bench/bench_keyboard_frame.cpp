@@ -1,0 +1,146 @@
+// Frame time of the whole 3D keyboard (case, legs, lyre and braces, 88 keys
+// with their strings, 71 dampers with wires and levers, 88 hammers, three
+// pedals: 126 draws, the repeated parts in batches) at 1280x720 through the OpenGL backend,
+// seen from the scene's home camera with a chord held and the sustain
+// pedal down. Run under xvfb-run beside bench_scene_draws (600 lit cubes);
+// each frame ends with glFinish so llvmpipe's rasterising counts.
+
+#include "framework/GraphicsConfig.h"
+#include "framework/game/Game.h"
+#include "framework/graphics/GlBackend.h"
+#include "models/IKeyboardRecorder.h"
+#include "models/IMidiOutput.h"
+#include "scene/content/PianoContent.h"
+#include "scene/keyboard/Keyboard3D.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <benchmark/benchmark.h>
+
+using namespace Clavern::Scene;
+
+namespace {
+
+constexpr int Width = 1280, Height = 720;
+
+class SilentOutput : public Clavern::IMidiOutput {
+public:
+    void NoteOn(std::uint8_t, std::uint8_t, std::uint8_t) override {}
+    void NoteOff(std::uint8_t, std::uint8_t) override {}
+    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
+    void Sustain(std::uint8_t) override {}
+    void Sostenuto(std::uint8_t) override {}
+    void Soft(std::uint8_t) override {}
+    void SustainOn(bool) override {}
+    void SostenutoOn(bool) override {}
+    void SoftOn(bool) override {}
+    void AllSoundOff() override {}
+    void ResetAllControllers() override {}
+    int ReverbLevel() const override { return 0; }
+    void SetReverbLevel(int) override {}
+    void ApplyReverb() override {}
+};
+
+class SilentRecorder : public Clavern::IKeyboardRecorder {
+public:
+    void NoteOn(int, std::uint8_t) override {}
+    void NoteOff(int) override {}
+    void Sustain(std::uint8_t) override {}
+    void Sostenuto(std::uint8_t) override {}
+    void Soft(std::uint8_t) override {}
+    void Record(const Clavern::MidiEvent&) override {}
+    void Start() override {}
+    void Stop() override {}
+    void Reset() override {}
+    void Clear() override {}
+    int State() const override { return 0; }
+    bool IsActive() const override { return false; }
+    std::chrono::milliseconds Elapsed() const override { return {}; }
+    Clavern::Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
+};
+
+class KeyboardFrame : public Game {
+public:
+    SilentOutput Output;
+    SilentRecorder Recorder;
+    std::shared_ptr<Keyboard3D> Keyboard;
+    std::unique_ptr<RenderTarget2D> Target;
+    KeyboardCamera Camera;
+
+protected:
+    void Initialize() override {
+        Keyboard = std::make_shared<Keyboard3D>(*this, &Output, &Recorder);
+        Keyboard->Initialize();
+        // The home view: yaw 0, pitch 4, zoom 3.6, eye offset (0, 45, 45), target (0, 50, 0).
+        const Quaternion q = Quaternion::CreateFromYawPitchRoll(0, MathHelper::ToRadians(4), 0);
+        Camera.View = Matrix::CreateLookAt(Vector3::Transform(Vector3(0, 45, 45), q) * 3.6f, {0, 50, 0}, Vector3::Up());
+        Camera.Projection =
+            Matrix::CreatePerspectiveFieldOfView(MathHelper::PiOver4, float(Width) / Height, 0.1f, 10000);
+        Camera.Pitch = 4;
+        Keyboard->SetCamera(&Camera);
+        Game::Initialize();
+    }
+    void LoadContent() override { Target = std::make_unique<RenderTarget2D>(GraphicsDevice(), Width, Height); }
+    void UnloadContent() override {
+        Target.reset();
+        Keyboard->UnloadContent();
+    }
+    void Draw(const GameTime& time) override {
+        Clavern::Scene::GraphicsDevice& d = GraphicsDevice();
+        d.SetRenderTarget(Target.get());
+        d.Clear(ClearOptions::All, Vector4(0, 0, 0, 1), 1, 0);
+        d.BlendState = BlendState::Opaque;
+        d.DepthStencilState = DepthStencilState::Default;
+        d.RasterizerState = RasterizerState::CullCounterClockwise;
+        Keyboard->Draw(time);
+    }
+};
+
+struct Context {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    Context() {
+        surface.setFormat(QSurfaceFormat::defaultFormat());
+        surface.create();
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        if (!context.create() || !context.makeCurrent(&surface)) throw std::runtime_error("no OpenGL context");
+    }
+};
+
+void BM_KeyboardFrame(benchmark::State& state) {
+    Context gl;
+    KeyboardFrame game;
+    game.Run(std::make_unique<GlBackend>(), Width, Height);
+    for (int key : {39, 43, 46, 51}) game.Keyboard->KeyDown(key, -1);
+    game.Keyboard->SetSustainPressed(true);
+    QOpenGLFunctions* f = gl.context.functions();
+    for (int i = 0; i < 3; ++i) game.Tick(1.0 / 60);
+    f->glFinish();
+    int draws = 0;
+    for (auto _ : state) {
+        game.Tick(1.0 / 60);
+        f->glFinish();
+        draws = game.GraphicsDevice().DrawCallCount();
+    }
+    state.counters["draws_per_frame"] = draws;
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(reinterpret_cast<const char*>(f->glGetString(GL_RENDERER)));
+    game.Shutdown();
+}
+
+
+} // namespace
+
+BENCHMARK(BM_KeyboardFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+int main(int argc, char** argv) {
+    Clavern::Scene::ConfigureGraphics();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,145 @@
+#include "desktop/FileHandover.h"
+
+#include "models/SongFileItem.h"
+#include "utilities/Dispatcher.h"
+#include "utilities/Log.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <exception>
+#include <utility>
+
+namespace Clavern::Desktop {
+
+namespace {
+
+QString NumberedName(const QString& name, int n) {
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) return QStringLiteral("%1 (%2)").arg(name).arg(n);
+    return QStringLiteral("%1 (%2)%3").arg(name.left(dot)).arg(n).arg(name.mid(dot));
+}
+
+bool SameContent(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != data.size()) return false;
+    return f.readAll() == data;
+}
+
+QStringList LocalFiles(const QMimeData* mime) {
+    QStringList files;
+    if (!mime || !mime->hasUrls()) return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+ImportResult ImportFile(const QString& source, const QString& importFolder) {
+    using Kind = ImportResult::Kind;
+    const QString name = QFileInfo(source).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {Kind::Refused, {}, QStringLiteral("no file name in \"%1\"").arg(source)};
+
+    // One resolved path serves the test and the read.
+    const QFileInfo info(source);
+    const QString path = info.canonicalFilePath();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {Kind::Missing, {}, QStringLiteral("no file at \"%1\"").arg(source)};
+
+    if (!QDir().mkpath(importFolder))
+        return {Kind::Failed, {}, QStringLiteral("the import folder \"%1\" cannot be made").arg(importFolder)};
+    const QString folder = QFileInfo(importFolder).canonicalFilePath();
+    if (QFileInfo(path).absolutePath() == folder) return {Kind::InPlace, path, {}};
+
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {Kind::Missing, {}, QStringLiteral("\"%1\" cannot be read: %2").arg(path, in.errorString())};
+    const QByteArray data = in.readAll();
+    in.close();
+
+    QString destination;
+    for (int n = 1;; ++n) {
+        destination = SongFileItem::JoinInside(folder, n == 1 ? name : NumberedName(name, n));
+        if (destination.isEmpty())
+            return {Kind::Refused, {}, QStringLiteral("\"%1\" leaves the import folder").arg(name)};
+        if (!QFileInfo::exists(destination)) break;
+        if (SameContent(destination, data)) return {Kind::Reused, destination, {}};
+    }
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        return {Kind::Failed, {}, QStringLiteral("\"%1\" cannot be written: %2").arg(destination, out.errorString())};
+    return {Kind::Copied, destination, {}};
+}
+
+FileHandover::FileHandover(QString importFolder, Opener open, Alert alert)
+    : importFolder_(std::move(importFolder)), open_(std::move(open)), alert_(std::move(alert)) {}
+
+void FileHandover::OpenFiles(const QStringList& paths) {
+    for (const QString& source : paths) {
+        ImportResult result;
+        try {
+            result = ImportFile(source, importFolder_);
+        } catch (const std::exception& e) {
+            result.error = QString::fromUtf8(e.what());
+        }
+        if (!result.Opens()) {
+            qCWarning(lcApp) << "cannot import a handed-over file:" << result.error;
+            if (alert_) alert_();
+            continue;
+        }
+        qCInfo(lcApp) << "opening handed-over file" << result.path;
+        Dispatcher::Post([open = open_, path = result.path] {
+            if (open) open(path);
+        });
+    }
+}
+
+FileDropFilter::FileDropFilter(FileHandover& handover, QObject* parent) : QObject(parent), handover_(handover) {}
+
+bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (LocalFiles(drag->mimeData()).isEmpty()) return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = LocalFiles(drop->mimeData());
+        if (files.isEmpty()) return false;
+        drop->acceptProposedAction();
+        handover_.OpenFiles(files);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+QStringList CommandLineFiles(const QStringList& arguments) {
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a.startsWith(QLatin1String("file:"))) {
+            const QUrl url(a);
+            if (url.isLocalFile()) files << url.toLocalFile();
+            continue;
+        }
+        // Qt's own options (-platform, -style ...) are taken out by
+        // QGuiApplication; other dashes are no files.
+        if (a.startsWith(QLatin1Char('-'))) continue;
+        files << QFileInfo(a).absoluteFilePath();
+    }
+    return files;
+}
+
+} // namespace Clavern::Desktop

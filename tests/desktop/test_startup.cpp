@@ -1,0 +1,136 @@
+// The start's order, the settings that act while the application runs, the
+// review decision, and background entry, with fake services.
+
+#include "app/LocalizedStrings.h"
+#include "app/ServiceRegistry.h"
+#include "desktop/AppDelegate.h"
+#include "desktop/SettingsHandler.h"
+#include "models/AppSettings.h"
+#include "models/IMidiDeviceService.h"
+#include "models/IMidiOutput.h"
+#include "models/IMidiSongPlayer.h"
+#include "desktop/StartupFakes.h"
+#include "utilities/FactoryRegistry.h"
+#include "utilities/MessageCenter.h"
+
+#include <QCoreApplication>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Clavern;
+using namespace Clavern::Desktop;
+
+using namespace StartupFakes;
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_shared<AppSettings>(dir.filePath(QStringLiteral("settings.conf")));
+        settings->SetReverbLevel(2);
+        settings->SetSettingsText1(QStringLiteral("Keys In"));
+        settings->SetSettingsText2(QStringLiteral("Synth Out"));
+        settings->SetSettingsFlag08(true);
+    }
+    QTemporaryDir dir;
+    std::shared_ptr<AppSettings> settings;
+    Log log;
+};
+
+} // namespace
+
+TEST_F(Startup, ServicesComeUpInOrderFromTheStoredSettings) {
+    TestDelegate delegate(log, settings, true);
+    delegate.FinishedLaunching();
+    EXPECT_EQ(log, (Log{"sound output built", "window", "output.SetReverbLevel(2)", "output.ApplyReverb",
+                        "devices.SetInputDeviceName(Keys In)", "devices.SetOutputDeviceName(Synth Out)",
+                        "devices.SetOutputMode(true)", "devices.Start", "scene.Start"}));
+}
+
+TEST_F(Startup, WithoutAPianoSceneTheStartGoesOn) {
+    TestDelegate delegate(log, settings, false);
+    delegate.FinishedLaunching();
+    EXPECT_EQ(log.back(), "devices.Start");
+}
+
+TEST_F(Startup, SettingsActOnTheRunningServices) {
+    TestDelegate delegate(log, settings, true);
+    delegate.FinishedLaunching();
+    struct Case {
+        std::function<void()> change;
+        Log calls;
+    } cases[] = {
+        {[&] { settings->SetReverbLevel(3); }, {"output.SetReverbLevel(3)", "output.ApplyReverb"}},
+        {[&] { settings->SetSettingsFlag08(false); }, {"devices.SetOutputMode(false)"}},
+        {[&] { settings->SetSettingsText1(QStringLiteral("Other In")); },
+         {"devices.SetInputDeviceName(Other In)", "devices.Start"}},
+        {[&] { settings->SetSettingsText2(QStringLiteral("Other Out")); },
+         {"devices.SetOutputDeviceName(Other Out)", "devices.Start"}},
+        {[&] { settings->SetSettingsFlag01(false); }, {}},
+        {[&] { settings->SetReverbLevel(3); }, {}},  // unchanged: not announced
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        log.clear();
+        cases[i].change();
+        EXPECT_EQ(log, cases[i].calls) << "case " << i;
+    }
+}
+
+TEST(ReviewDecision, FirstLaunchStampsAndTwoDaysLaterAReviewIsDue) {
+    QTemporaryDir dir;
+    AppSettings settings(dir.filePath(QStringLiteral("s.conf")));
+    const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    EXPECT_FALSE(ReviewDue(settings, now));
+    EXPECT_EQ(settings.SettingsStamp(), now);
+    struct Case {
+        QDateTime stamp;
+        bool due;
+    } cases[] = {
+        {now.addDays(-2), true},
+        {now.addDays(-2).addMSecs(1), false},
+        {now.addDays(-400), true},
+        {QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC), true},  // far past: no overflow
+        {now.addDays(1), false},                                  // clock set back
+    };
+    for (const Case& c : cases) {
+        settings.SetSettingsStamp(c.stamp);
+        EXPECT_EQ(ReviewDue(settings, now), c.due) << c.stamp.toString(Qt::ISODate).toStdString();
+    }
+}
+
+TEST_F(Startup, BackgroundPausesAPlayingSongAndLaterActivationsResetTheView) {
+    TestDelegate delegate(log, settings, true);
+    delegate.FinishedLaunching();
+    log.clear();
+    delegate.OnActivated();
+    EXPECT_TRUE(log.empty());  // never in the background yet
+
+    delegate.DidEnterBackground();  // nothing playing
+    delegate.player->playing = true;
+    delegate.DidEnterBackground();
+    EXPECT_EQ(log, (Log{"player.Pause"}));
+    log.clear();
+    delegate.OnActivated();
+    delegate.OnActivated();  // the flag stays: every later activation resets
+    EXPECT_EQ(log, (Log{"scene.SetView(0,400)", "scene.SetView(0,400)"}));
+}
+
+TEST(ImportAlert, AsksForTheLocalizedAlertOnTheGuiThread) {
+    std::vector<AppDelegate::AlertRequest> alerts;
+    Subscription sub = MessageCenter::Default().Subscribe<AppDelegate::AlertRequest>(
+        AppDelegate::AlertMessage, [&](const void*, const AppDelegate::AlertRequest& a) { alerts.push_back(a); });
+    AppDelegate::ShowAlert();
+    EXPECT_TRUE(alerts.empty());  // posted, not shown from inside the import
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].Title, LocalizedStrings::Get(QStringLiteral("ImportAlertTitle")));
+    EXPECT_EQ(alerts[0].Message, LocalizedStrings::Get(QStringLiteral("ImportAlertMessage")));
+    EXPECT_EQ(alerts[0].Dismiss, LocalizedStrings::Get(QStringLiteral("ImportAlertDismiss")));
+    EXPECT_FALSE(alerts[0].Title.isEmpty());
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A keyboard recorder that logs its calls, for the 3D keyboard's tests.
+
+#include "models/IKeyboardRecorder.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ClavernTest {
+
+class LoggingKeyboardRecorder : public Clavern::IKeyboardRecorder {
+public:
+    // Each call as text ("note on 39 64", "sustain 64", ...).
+    std::function<void(const std::string&)> OnCall;
+    std::vector<std::string> Calls;
+
+    void NoteOn(int key, std::uint8_t velocity) override {
+        Log("note on " + std::to_string(key) + " " + std::to_string(velocity));
+    }
+    void NoteOff(int key) override { Log("note off " + std::to_string(key)); }
+    void Sustain(std::uint8_t value) override { Log("sustain " + std::to_string(value)); }
+    void Sostenuto(std::uint8_t value) override { Log("sostenuto " + std::to_string(value)); }
+    void Soft(std::uint8_t value) override { Log("soft " + std::to_string(value)); }
+    void Record(const Clavern::MidiEvent&) override { Log("event"); }
+    void Start() override {}
+    void Stop() override {}
+    void Reset() override {}
+    void Clear() override {}
+    int State() const override { return 0; }
+    bool IsActive() const override { return false; }
+    std::chrono::milliseconds Elapsed() const override { return {}; }
+    Clavern::Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
+
+private:
+    void Log(const std::string& call) {
+        Calls.push_back(call);
+        if (OnCall) OnCall(call);
+    }
+};
+
+} // namespace ClavernTest
