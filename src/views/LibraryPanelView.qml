@@ -8,6 +8,7 @@ PanelFrame {
     property bool isActive: false
     heading: C.Translate.Text("SongListTitle") || ""
     radius: 0
+    headerOffset: 64
     visible: isActive
     Text {
         text: C.Translate.Text("Songs") || ""

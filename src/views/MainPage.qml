@@ -124,8 +124,7 @@ Item {
             Rectangle {
                 anchors.centerIn: parent
                 width: 70; height: 70; radius: 35
-                color: "#22262D"
-                clip: true
+                color: "transparent"
                 Image {
                     anchors.fill: parent
                     source: viewModel && viewModel.SideImage ? viewModel.SideImage : page.image("side_default")

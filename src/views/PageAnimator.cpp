@@ -124,10 +124,13 @@ void PageAnimator::StepAnimations() {
             it = animations_.erase(it);
             continue;
         }
-        const double t = std::clamp((now_ - a->start) / a->length, 0.0, 1.0);
-        const double value = t >= 1.0 ? a->to : a->from + (a->to - a->from) * a->easing.valueForProgress(t);
+        // The end is compared in time, as Advance computes it, so rounding
+        // in the progress can never keep an animation from ending.
+        const bool ended = now_ >= a->start + a->length;
+        const double t = ended ? 1.0 : std::clamp((now_ - a->start) / a->length, 0.0, 1.0);
+        const double value = ended ? a->to : a->from + (a->to - a->from) * a->easing.valueForProgress(t);
         a->target->setProperty(a->property.constData(), value);
-        if (t >= 1.0) {
+        if (ended) {
             finished.push_back(a);
             it = animations_.erase(it);
         } else {

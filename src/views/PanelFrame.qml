@@ -5,6 +5,8 @@ import Clavern 1.0 as C
 Rectangle {
     id: frame
     property string heading
+    // Room left free at the top for the page's own buttons above the panel.
+    property real headerOffset: 0
     default property alias content: body.data
     color: "#CC15171C"
     radius: 12
@@ -19,7 +21,7 @@ Rectangle {
         color: "#EEEEEE"
         font.pixelSize: 20
         font.weight: Font.DemiBold
-        anchors { left: parent.left; top: parent.top; margins: 18 }
+        anchors { left: parent.left; top: parent.top; margins: 18; topMargin: 18 + frame.headerOffset }
     }
     Item {
         id: body

@@ -5,6 +5,7 @@ import Clavern 1.0 as C
 PanelFrame {
     heading: C.Translate.Text("SettingsGroup1Heading") || ""
     radius: 0
+    headerOffset: 64
     Column {
         spacing: 14
         Repeater {

@@ -15,8 +15,10 @@ TransportStandIn::TransportStandIn(std::shared_ptr<IMidiSongPlayer> player, QObj
     playPause_ = Command::Plain([this] { PlayPause(); }, {}, this);
     stop_ = Command::Plain([this] { Stop(); }, {}, this);
     if (player_) {
+        // The player raises it on its worker: the page queues PlayingChanged
+        // itself; bindings hear of the new state on the GUI thread.
         playingSub_ = player_->PlayingChanged.Subscribe([this] {
-            emit IsPlayingChanged();
+            QMetaObject::invokeMethod(this, [this] { emit IsPlayingChanged(); }, Qt::QueuedConnection);
             emit PlayingChanged();
         });
     }

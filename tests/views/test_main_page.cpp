@@ -502,3 +502,55 @@ TEST_F(MainPageTest, AlertsWaitForTheirButton) {
 
 } // namespace
 } // namespace ClavernTest
+
+namespace ClavernTest {
+namespace {
+
+// Times whose sums round: an animation must still end when its time is up,
+// however the clock is stepped.
+TEST(PageAnimatorTest, AnimationsAndDelaysEndOnTimeWhateverTheSteps) {
+    struct Case {
+        double before, length;
+        std::vector<double> steps;
+    };
+    const std::vector<Case> table{
+        {0.1, 0.2, {1}},
+        {0.1, 0.2, {0.2}},
+        {1.0 / 3, 1.0 / 30, {1.0 / 30}},
+        {16.7, 33.3, {16.7, 16.6, 0.0}},
+        {0, 80, {40, 40}},
+    };
+    for (const auto& c : table) {
+        PageAnimator animator(PageAnimator::Mode::Manual);
+        QObject target;
+        target.setProperty("value", 0.0);
+        animator.Advance(c.before);
+        Completion moved = animator.Animate(&target, "value", 1.0, c.length);
+        Completion waited = animator.Delay(c.length);
+        for (double step : c.steps) animator.Advance(step);
+        EXPECT_TRUE(moved.IsDone()) << c.before << " + " << c.length;
+        EXPECT_TRUE(waited.IsDone());
+        EXPECT_DOUBLE_EQ(target.property("value").toDouble(), 1.0);
+        EXPECT_EQ(animator.RunningAnimations(), 0);
+    }
+}
+
+TEST(PageAnimatorTest, ANewerAnimationTakesOverFromWhereTheOlderStands) {
+    PageAnimator animator(PageAnimator::Mode::Manual);
+    QObject target;
+    target.setProperty("value", 0.0);
+    Completion first = animator.Animate(&target, "value", 100.0, 100);
+    animator.Advance(50);
+    Completion second = animator.Animate(&target, "value", 0.0, 100);
+    EXPECT_TRUE(first.IsDone());
+    EXPECT_TRUE(first.WasTakenOver());
+    animator.Advance(50);
+    EXPECT_DOUBLE_EQ(target.property("value").toDouble(), 25.0);
+    animator.Advance(50);
+    EXPECT_TRUE(second.IsDone());
+    EXPECT_FALSE(second.WasTakenOver());
+    EXPECT_DOUBLE_EQ(target.property("value").toDouble(), 0.0);
+}
+
+} // namespace
+} // namespace ClavernTest
