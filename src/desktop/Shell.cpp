@@ -11,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <memory>
+
 namespace Clavern::Desktop {
 
 void Shell::ConfigureGraphics() { Scene::ConfigureGraphics(); }
@@ -49,6 +51,12 @@ Shell::Shell() : engine_(std::make_unique<QQmlEngine>()), window_(std::make_uniq
         page->setSize(size);
         if (alert_) alert_->setSize(size);
     };
+    // The start-up figure (bench/bench_startup.cpp) waits for this line.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = connect(window_.get(), &QQuickWindow::frameSwapped, this, [firstFrame] {
+        QObject::disconnect(*firstFrame);
+        qCInfo(lcApp) << "first frame shown";
+    });
     connect(window_->contentItem(), &QQuickItem::widthChanged, this, fit);
     connect(window_->contentItem(), &QQuickItem::heightChanged, this, fit);
     fit();

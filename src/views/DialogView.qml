@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Clavern 1.0 as C
 
 // Stands in for the import dialog until it is built: the file name, three
@@ -20,25 +19,49 @@ Rectangle {
         Text { text: dialog.model ? dialog.model.FileName : ""; color: "#99EEEEEE"; font.pixelSize: 14; elide: Text.ElideMiddle; width: parent.width }
         Repeater {
             model: ["Title", "BookKey", "BookTitle"]
-            TextField {
-                objectName: "DialogField" + modelData
+            Rectangle {
                 width: parent.width
-                text: dialog.model ? dialog.model[modelData] : ""
-                onTextEdited: if (dialog.model) dialog.model[modelData] = text
+                height: 36
+                radius: 6
+                color: "#1AFFFFFF"
+                border.color: field.activeFocus ? "#2196F3" : "#33FFFFFF"
+                TextInput {
+                    id: field
+                    objectName: "DialogField" + modelData
+                    anchors { fill: parent; leftMargin: 10; rightMargin: 10 }
+                    verticalAlignment: TextInput.AlignVCenter
+                    color: "#EEEEEE"
+                    font.pixelSize: 15
+                    clip: true
+                    selectByMouse: true
+                    text: dialog.model ? dialog.model[modelData] : ""
+                    onTextEdited: if (dialog.model) dialog.model[modelData] = text
+                }
             }
         }
         Row {
             anchors.right: parent.right
             spacing: 10
-            Button {
-                objectName: "DialogCancel"
-                text: dialog.model ? dialog.model.Choices[1] : ""
-                onClicked: if (dialog.model) dialog.model.SecondaryCommand.execute()
-            }
-            Button {
-                objectName: "DialogAccept"
-                text: dialog.model ? dialog.model.Choices[0] : ""
-                onClicked: if (dialog.model) dialog.model.PrimaryCommand.execute()
+            Repeater {
+                // Cancel, then the confirming button.
+                model: [1, 0]
+                Rectangle {
+                    objectName: modelData === 0 ? "DialogAccept" : "DialogCancel"
+                    width: 110; height: 38; radius: 8
+                    color: modelData === 0 ? (area.pressed ? "#1976D2" : "#2196F3") : (area.pressed ? "#33FFFFFF" : "#1AFFFFFF")
+                    Text {
+                        anchors.centerIn: parent
+                        text: dialog.model ? dialog.model.Choices[modelData] : ""
+                        color: "#FFFFFF"
+                        font.pixelSize: 15
+                    }
+                    MouseArea {
+                        id: area
+                        anchors.fill: parent
+                        onClicked: if (dialog.model)
+                            (modelData === 0 ? dialog.model.PrimaryCommand : dialog.model.SecondaryCommand).execute()
+                    }
+                }
             }
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick as QQ
-import QtQuick.Controls.Basic
 import Clavern 1.0 as C
 
 // The application's single page, laid transparently over the 3D scene. Its
@@ -460,29 +459,13 @@ Item {
                 command: transport ? transport.NextCommand : null
             }
         }
-        Slider {
+        ProgressSlider {
             id: progress
             objectName: "ProgressSlider"
             anchors { left: transportRow.right; right: stopButton.left; verticalCenter: parent.verticalCenter; leftMargin: 10; rightMargin: 10 }
-            from: 0; to: 100
             value: transport ? transport.Progress : 0
+            fill: viewModel ? viewModel.AccentColor : page.accent
             onMoved: if (transport) transport.Progress = value
-            background: Rectangle {
-                x: progress.leftPadding
-                y: progress.topPadding + progress.availableHeight / 2 - height / 2
-                width: progress.availableWidth
-                height: 4
-                radius: 2
-                color: "#44FFFFFF"
-                Rectangle { width: progress.visualPosition * parent.width; height: parent.height; radius: 2; color: viewModel ? viewModel.AccentColor : page.accent }
-            }
-            handle: Image {
-                x: progress.leftPadding + progress.visualPosition * (progress.availableWidth - width)
-                y: progress.topPadding + progress.availableHeight / 2 - height / 2
-                width: 18; height: 18
-                source: page.image("progress_thumb")
-                sourceSize: Qt.size(36, 36)
-            }
         }
         ImageButton {
             id: stopButton
