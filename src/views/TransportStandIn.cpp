@@ -25,6 +25,7 @@ TransportStandIn::TransportStandIn(std::shared_ptr<IMidiSongPlayer> player, QObj
     poll_.setInterval(250);
     connect(&poll_, &QTimer::timeout, this, [this] {
         emit ProgressChanged();
+        emit IsPlayingChanged();
         if (!IsPlaying()) poll_.stop();
     });
     countInTimer_.setSingleShot(true);
