@@ -4,7 +4,11 @@
 #include "app/ViewModelLocator.h"
 #include "controls/Controls.h"
 #include "utilities/Log.h"
+#include "viewmodels/PlatformServices.h"
 #include "views/ContentViews.h"
+#include "views/MainPage.h"
+#include "views/PageAnimator.h"
+#include "views/TransportStandIn.h"
 #include "views/Views.h"
 
 #include <QColor>
@@ -27,14 +31,16 @@ QColor AppResources::selectedColor() const { return QColor::fromRgbF(1, 1, 1, 0.
 SharedApplication::SharedApplication(QQmlEngine& engine, QObject* parent)
     : QObject(parent), engine_(engine) {
     InitializeComponent();
-    QQmlComponent component(&engine_, Views::MainPageUrl());
-    QObject* root = component.create(engine_.rootContext());
-    mainPage_ = qobject_cast<QQuickItem*>(root);
-    if (!mainPage_) {
-        delete root;
-        throw std::runtime_error("the main page could not be loaded: " +
-                                 component.errorString().toStdString());
-    }
+    auto piano = ViewModelLocator::Piano();
+    animator_ = new Views::PageAnimator(Views::PageAnimator::Mode::RealTime, this);
+    transport_ = new Views::TransportStandIn(piano->SongPlayer(), this);
+    Views::MainPage::Services services;
+    services.ViewModel = piano.get();
+    services.Transport = transport_;
+    services.Animator = animator_;
+    services.Alerts = dynamic_cast<AlertService*>(ServiceLocator::Resolve<IAlertService>().get());
+    services.RestoreLastSong = [piano] { piano->RestoreLastSong(); };
+    mainPage_ = Views::MainPage::Create(engine_, std::move(services), Views::MainPageUrl());
     mainPage_->setParent(this);
 }
 

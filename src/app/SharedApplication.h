@@ -14,6 +14,11 @@ class QQuickItem;
 
 namespace Clavern {
 
+namespace Views {
+class PageAnimator;
+class TransportStandIn;
+} // namespace Views
+
 class AppResources;
 
 class SharedApplication : public QObject {
@@ -35,6 +40,8 @@ private:
 
     QQmlEngine& engine_;
     AppResources* resources_ = nullptr;
+    Views::PageAnimator* animator_ = nullptr;
+    Views::TransportStandIn* transport_ = nullptr;
     QQuickItem* mainPage_ = nullptr;
 };
 

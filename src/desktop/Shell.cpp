@@ -10,13 +10,18 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <memory>
+
 namespace Clavern::Desktop {
 
 void Shell::ConfigureGraphics() { Scene::ConfigureGraphics(); }
 
 Shell::Shell() : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {
     window_->setTitle(QStringLiteral("Clavern"));
-    window_->resize(1280, 720);
+    window_->resize(1280, 800);
+    // The smallest window in which the menu, the song card, the dial and the
+    // transport bar keep clear of each other.
+    window_->setMinimumSize(QSize(MinimumWidth, MinimumHeight));
     window_->setColor(Qt::black);
 
     sceneHost_ = new Scene::SceneHost(window_->contentItem());
@@ -44,6 +49,12 @@ Shell::Shell() : engine_(std::make_unique<QQmlEngine>()), window_(std::make_uniq
         page->setSize(size);
         if (alert_) alert_->setSize(size);
     };
+    // The start-up figure (bench/bench_startup.cpp) waits for this line.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = connect(window_.get(), &QQuickWindow::frameSwapped, this, [firstFrame] {
+        QObject::disconnect(*firstFrame);
+        qCInfo(lcApp) << "first frame shown";
+    });
     connect(window_->contentItem(), &QQuickItem::widthChanged, this, fit);
     connect(window_->contentItem(), &QQuickItem::heightChanged, this, fit);
     fit();

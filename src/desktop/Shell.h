@@ -27,6 +27,9 @@ public:
     // and stencil, the OpenGL scene graph backend, the basic render loop.
     static void ConfigureGraphics();
 
+    static constexpr int MinimumWidth = 960;
+    static constexpr int MinimumHeight = 600;
+
     Shell();
     ~Shell() override;
 

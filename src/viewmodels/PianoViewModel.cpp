@@ -119,11 +119,19 @@ PianoViewModel::PianoViewModel(std::shared_ptr<IPianoScene> scene, std::shared_p
     subscriptions_.push_back(messages_.Register<PracticeNotifyMessage>(
         [this](const PracticeNotifyMessage& m) { OnPracticeNotify(m.Sender); }));
 
+    dismissCommand_ = Command::Plain([this] { SetIsDimmed(false); }, {}, this);
+    sideImageCommand_ = Command::Plain([this] { TogglePanelA(); }, {}, this);
+    cornerCommand_ = Command::Plain([this] { ResetView(); }, {}, this);
+
     // QML bindings of properties that are computed from others and not
     // announced by name when those change.
     connect(this, &PianoViewModel::IsPracticeModeChanged, this, &PianoViewModel::ExtraButtonImageChanged);
     connect(this, &PianoViewModel::IsExtraButtonActiveChanged, this, &PianoViewModel::ExtraButtonImageChanged);
     connect(this, &PianoViewModel::IsPracticeModeChanged, this, &PianoViewModel::SliderValueChanged);
+    connect(this, &PianoViewModel::SubtitleChanged, this, &PianoViewModel::SongDetailsChanged);
+    connect(this, &PianoViewModel::CurrentSongChanged, this, &PianoViewModel::IsSideImageVisibleChanged);
+    connect(this, &PianoViewModel::IsPracticeModeChanged, this, &PianoViewModel::CornerImageChanged);
+    connect(this, &PianoViewModel::CurrentSongChanged, this, &PianoViewModel::IsFavoriteChanged);
 }
 
 PianoViewModel::~PianoViewModel() = default;
@@ -371,8 +379,12 @@ void PianoViewModel::OnIsPlayingChanged() {
 QString PianoViewModel::PracticeImageA() const {
     return isPracticeMode_ ? Image("practice_on") : Image("practice_off");
 }
-QString PianoViewModel::PracticeImageB() const { return isPracticeMode_ ? Image("score_on") : Image("score_off"); }
-QString PianoViewModel::PracticeImageC() const { return isPracticeMode_ ? Image("hint_on") : Image("hint_off"); }
+QString PianoViewModel::PracticeImageB() const { return isPracticeMode_ ? Image("share_practice") : Image("share"); }
+QString PianoViewModel::PracticeImageC() const {
+    return isPracticeMode_ ? Image("library_practice") : Image("library");
+}
+QString PianoViewModel::SideImage() const { return Image("side_default"); }
+QString PianoViewModel::CornerImage() const { return isPracticeMode_ ? Image("corner_practice") : Image("corner"); }
 
 QString PianoViewModel::PlayButtonImage() const {
     bool playing = isPlaying_;

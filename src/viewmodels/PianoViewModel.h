@@ -106,6 +106,15 @@ class PianoViewModel : public BaseViewModel {
     Q_PROPERTY(double SliderMinimum READ SliderMinimum CONSTANT)
     Q_PROPERTY(double SliderMaximum READ SliderMaximum NOTIFY SliderMaximumChanged)
     Q_PROPERTY(bool IsFavorite READ IsFavorite NOTIFY IsFavoriteChanged)
+    // What the main page binds beyond the members above.
+    Q_PROPERTY(bool IsDimmed READ IsDimmed WRITE SetIsDimmed NOTIFY IsDimmedChanged)
+    Q_PROPERTY(QString SongDetails READ SongDetails NOTIFY SongDetailsChanged)
+    Q_PROPERTY(bool IsSideImageVisible READ IsSideImageVisible NOTIFY IsSideImageVisibleChanged)
+    Q_PROPERTY(QString SideImage READ SideImage NOTIFY IsSideImageVisibleChanged)
+    Q_PROPERTY(QString CornerImage READ CornerImage NOTIFY CornerImageChanged)
+    Q_PROPERTY(Clavern::Command* DismissCommand READ DismissCommand CONSTANT)
+    Q_PROPERTY(Clavern::Command* SideImageCommand READ SideImageCommand CONSTANT)
+    Q_PROPERTY(Clavern::Command* CornerCommand READ CornerCommand CONSTANT)
     // Commands.
     Q_PROPERTY(Clavern::Command* TogglePanelACommand READ TogglePanelACommand CONSTANT)
     Q_PROPERTY(Clavern::Command* PracticeCommand READ PracticeCommand CONSTANT)
@@ -238,6 +247,21 @@ public:
     double SliderMaximum() const;
     bool IsFavorite() const;
 
+    // The main page's dim layer; its tap (DismissCommand) clears it.
+    bool IsDimmed() const { return isDimmed_; }
+    void SetIsDimmed(bool value) { SetBindable(isDimmed_, value, QStringLiteral("IsDimmed")); }
+    // The line under the title on the page's song card: the subtitle.
+    QString SongDetails() const { return subtitle_; }
+    // The round image beside the song card, shown while a song is current;
+    // a tap opens the library.
+    bool IsSideImageVisible() const { return currentSong_ != nullptr; }
+    QString SideImage() const;
+    // The top left button: back to the home view (and out of practice).
+    QString CornerImage() const;
+    Command* DismissCommand() const { return dismissCommand_; }
+    Command* SideImageCommand() const { return sideImageCommand_; }
+    Command* CornerCommand() const { return cornerCommand_; }
+
     // Commands.
     Command* TogglePanelACommand() const { return togglePanelACommand_; }
     Command* PracticeCommand() const { return practiceCommand_; }
@@ -334,6 +358,10 @@ signals:
     void PositionTextChanged();
     void SliderMaximumChanged();
     void IsFavoriteChanged();
+    void IsDimmedChanged();
+    void SongDetailsChanged();
+    void IsSideImageVisibleChanged();
+    void CornerImageChanged();
 
 private:
     // A bindable property's set: nothing when equal; otherwise store,
@@ -422,6 +450,10 @@ private:
     Command* setKnobStepCommand_ = nullptr;
     Command* toggleFavoriteCommand_ = nullptr;
     Command* shareCommand_ = nullptr;
+    bool isDimmed_ = false;
+    Command* dismissCommand_ = nullptr;
+    Command* sideImageCommand_ = nullptr;
+    Command* cornerCommand_ = nullptr;
 };
 
 } // namespace Clavern

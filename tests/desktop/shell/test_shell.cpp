@@ -4,8 +4,12 @@
 
 #include "app/ServiceRegistry.h"
 #include "app/SharedApplication.h"
+#include "desktop/MidiDeviceService.h"
 #include "desktop/Shell.h"
+#include "music/RecordingOutput.h"
+#include "desktop/SilentPianoScene.h"
 #include "framework/SceneHost.h"
+#include "utilities/FactoryRegistry.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -22,11 +26,25 @@ bool Near(QRgb a, QColor b, int tolerance = 6) {
     return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
            std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
+// The services the page's view model needs beside those the registry makes.
+void Initialize() {
+    if (!FactoryRegistry::Platform().Has<IMidiOutput>())
+        FactoryRegistry::Platform().Register<IMidiOutput>(
+            [](ServiceContainer&) { return std::make_shared<ClavernTest::RecordingOutput>(); });
+    auto& dependencies = FactoryRegistry::Dependencies();
+    if (!dependencies.Has<IMidiDeviceService>())
+        dependencies.Register<IMidiDeviceService>(
+            [](ServiceContainer&) { return std::make_shared<Desktop::MidiDeviceService>(); });
+    if (!dependencies.Has<IPianoScene>())
+        dependencies.Register<IPianoScene>(
+            [](ServiceContainer&) { return std::make_shared<Desktop::SilentPianoScene>(); });
+    ServiceRegistry::Initialize();
+}
 } // namespace
 
 TEST(Shell, RendersTheSceneBeneathThePageWithOpenGL) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "rendering tests need a real X server";
-    ServiceRegistry::Initialize();
+    Initialize();
     Desktop::Shell shell;
     const QColor sceneColor(0x20, 0x60, 0x30);
     shell.SceneHost()->setClearColor(sceneColor);
@@ -40,21 +58,21 @@ TEST(Shell, RendersTheSceneBeneathThePageWithOpenGL) {
     const QImage frame = shell.Window()->grabWindow();
     ASSERT_FALSE(frame.isNull());
     const qreal dpr = frame.devicePixelRatio();
-    // Scene pixel: bottom right, where the page draws nothing.
-    EXPECT_TRUE(Near(frame.pixel(int(600 * dpr), int(380 * dpr)), sceneColor))
-        << std::hex << frame.pixel(int(600 * dpr), int(380 * dpr));
-    // Page pixel: inside the banner at the top left (accent colour over the scene).
-    QQuickItem* banner = shell.Application()->MainPage()->findChild<QQuickItem*>("banner");
-    ASSERT_NE(banner, nullptr);
-    const QPointF inBanner = banner->mapToScene(QPointF(10, banner->height() - 4));
-    const QRgb pagePixel = frame.pixel(int(inBanner.x() * dpr), int(inBanner.y() * dpr));
-    EXPECT_GT(qBlue(pagePixel), 200) << std::hex << pagePixel;
+    // Scene pixel: the right, between the intro's bars and beside the scene's cube.
+    EXPECT_TRUE(Near(frame.pixel(int(620 * dpr), int(250 * dpr)), sceneColor))
+        << std::hex << frame.pixel(int(620 * dpr), int(250 * dpr));
+    // Page pixel: the intro's dark bar at the top, over the scene.
+    QQuickItem* intro = shell.Application()->MainPage()->findChild<QQuickItem*>("IntroOverlay");
+    ASSERT_NE(intro, nullptr);
+    ASSERT_TRUE(intro->isVisible());
+    const QRgb pagePixel = frame.pixel(int(320 * dpr), int(8 * dpr));
+    EXPECT_TRUE(Near(pagePixel, QColor(0x11, 0x11, 0x11))) << std::hex << pagePixel;
     EXPECT_FALSE(Near(pagePixel, sceneColor));
     ServiceRegistry::Reset();
 }
 
 TEST(Shell, InputThePageDoesNotTakeReachesTheSceneHost) {
-    ServiceRegistry::Initialize();
+    Initialize();
     Desktop::Shell shell;
     shell.Window()->resize(640, 400);
     shell.Window()->show();
@@ -65,7 +83,7 @@ TEST(Shell, InputThePageDoesNotTakeReachesTheSceneHost) {
 }
 
 TEST(Shell, AnAlertCoversThePageUntilDismissed) {
-    ServiceRegistry::Initialize();
+    Initialize();
     Desktop::Shell shell;
     shell.Window()->resize(640, 400);
     shell.Window()->show();
