@@ -1,5 +1,7 @@
 #include "views/MainPage.h"
 
+#include "views/ContentViews.h"
+
 #include "utilities/EasingFunctions.h"
 #include "utilities/Log.h"
 #include "viewmodels/BindableListItem.h"
@@ -76,6 +78,7 @@ MainPage::MainPage(QQuickItem* root, Services services, QObject* parent)
 MainPage::~MainPage() = default;
 
 QQuickItem* MainPage::Create(QQmlEngine& engine, Services services, const QUrl& url) {
+    RegisterContentViewTypes();
     QQmlComponent component(&engine, url);
     auto* context = new QQmlContext(engine.rootContext());
     context->setContextProperty(u"viewModel"_s, services.ViewModel);

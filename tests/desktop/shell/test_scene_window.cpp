@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ShellServices.h"
+
 using namespace Clavern;
 using namespace Clavern::Scene;
 using namespace std::chrono_literals;
@@ -33,7 +35,7 @@ struct SceneWindow : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "rendering tests need a real X server";
         PartStateRegistry::Default().Clear();
-        ServiceRegistry::Initialize();
+        InitializeShellServices();
         settings = std::make_shared<AppSettings>(dir.filePath("settings.ini"));
         scene = std::make_shared<SceneGame>(settings, output, player, recorder);
         shell = std::make_unique<Desktop::Shell>();

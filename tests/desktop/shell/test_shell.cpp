@@ -19,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ShellServices.h"
+
 using namespace Clavern;
 
 namespace {
@@ -26,25 +28,11 @@ bool Near(QRgb a, QColor b, int tolerance = 6) {
     return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
            std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
-// The services the page's view model needs beside those the registry makes.
-void Initialize() {
-    if (!FactoryRegistry::Platform().Has<IMidiOutput>())
-        FactoryRegistry::Platform().Register<IMidiOutput>(
-            [](ServiceContainer&) { return std::make_shared<ClavernTest::RecordingOutput>(); });
-    auto& dependencies = FactoryRegistry::Dependencies();
-    if (!dependencies.Has<IMidiDeviceService>())
-        dependencies.Register<IMidiDeviceService>(
-            [](ServiceContainer&) { return std::make_shared<Desktop::MidiDeviceService>(); });
-    if (!dependencies.Has<IPianoScene>())
-        dependencies.Register<IPianoScene>(
-            [](ServiceContainer&) { return std::make_shared<Desktop::SilentPianoScene>(); });
-    ServiceRegistry::Initialize();
-}
 } // namespace
 
 TEST(Shell, RendersTheSceneBeneathThePageWithOpenGL) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "rendering tests need a real X server";
-    Initialize();
+    InitializeShellServices();
     Desktop::Shell shell;
     const QColor sceneColor(0x20, 0x60, 0x30);
     shell.SceneHost()->setClearColor(sceneColor);
@@ -72,7 +60,7 @@ TEST(Shell, RendersTheSceneBeneathThePageWithOpenGL) {
 }
 
 TEST(Shell, InputThePageDoesNotTakeReachesTheSceneHost) {
-    Initialize();
+    InitializeShellServices();
     Desktop::Shell shell;
     shell.Window()->resize(640, 400);
     shell.Window()->show();
@@ -83,7 +71,7 @@ TEST(Shell, InputThePageDoesNotTakeReachesTheSceneHost) {
 }
 
 TEST(Shell, AnAlertCoversThePageUntilDismissed) {
-    Initialize();
+    InitializeShellServices();
     Desktop::Shell shell;
     shell.Window()->resize(640, 400);
     shell.Window()->show();
