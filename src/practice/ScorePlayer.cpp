@@ -280,10 +280,13 @@ Task<> ScorePlayer::PlayItemAsync(const ScoreItem& item, bool release) {
     }
     auto clock = clock_;
     hold = std::max(0, hold);
-    co_await RunOnWorker([clock, hold] {
+    auto wait = [clock, hold] {
         WaitToken token;
         clock->WaitFor(std::chrono::milliseconds(hold), token);
-    });
+    };
+    std::weak_ptr<bool> alive = alive_;
+    co_await RunOnWorker(std::move(wait));
+    if (!alive.lock()) co_return;
     if (release)
         for (int key : struck) Release(key);
 }
