@@ -51,11 +51,17 @@ endfunction()
 # clavern_tests(<name> [GL] [THREADED] [DEPS ...] [ENV ...]): one test program
 # of every test_*.cpp in the current folder, its cases registered with CTest.
 # GL programs render (label "gl", run under the xcb platform with the
-# application's OpenGL set-up); THREADED programs also run in the
-# ThreadSanitizer build, which builds no other test program.
+# application's OpenGL set-up) and are left out of the AddressSanitizer build,
+# which does not run them; THREADED programs also run in the ThreadSanitizer
+# build, which builds no other test program. Every test program is part of
+# the target clavern_all_tests, which the sanitizer builds build instead of
+# everything.
 function(clavern_tests name)
   cmake_parse_arguments(ARG "GL;THREADED" "" "DEPS;ENV" ${ARGN})
   if(CLAVERN_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
+    return()
+  endif()
+  if(CLAVERN_SANITIZE STREQUAL "address" AND ARG_GL)
     return()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp
@@ -64,6 +70,7 @@ function(clavern_tests name)
     return()
   endif()
   add_executable(tests_${name} ${sources})
+  set_property(GLOBAL APPEND PROPERTY CLAVERN_TEST_PROGRAMS tests_${name})
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tests_${name} PRIVATE clavern_testmain ${ARG_DEPS})
   target_compile_definitions(tests_${name} PRIVATE

@@ -14,6 +14,8 @@
 #include "models/IMidiOutput.h"
 #include "models/IMidiSongPlayer.h"
 #include "models/IPianoScene.h"
+#include "framework/SceneHost.h"
+#include "scene/game/SceneGame.h"
 #include "models/SongFileItem.h"
 #include "utilities/Async.h"
 #include "utilities/Dispatcher.h"
@@ -21,6 +23,7 @@
 #include "utilities/Log.h"
 #include "utilities/MessageCenter.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
@@ -34,8 +37,7 @@ namespace Clavern::Desktop {
 
 namespace {
 
-// The piano scene, when the platform has one (the desktop shows a
-// demonstration scene until the 3D keyboard exists).
+// The piano scene, when the platform has one.
 std::shared_ptr<IPianoScene> PianoScene() {
     try {
         return ServiceLocator::Resolve<IPianoScene>();
@@ -48,6 +50,8 @@ std::shared_ptr<IPianoScene> PianoScene() {
 } // namespace
 
 int AppDelegate::Run(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     Shell::ConfigureGraphics();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Clavern"));
@@ -71,6 +75,7 @@ int AppDelegate::Run(int argc, char** argv) {
     try {
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
             [](ServiceContainer&) { return std::make_shared<MidiDeviceService>(); });
+        RegisterScene();
         AppDelegate delegate;
         // Listening from here on keeps a launch during this start from
         // becoming a second instance; what it hands over waits for the start.
@@ -83,7 +88,13 @@ int AppDelegate::Run(int argc, char** argv) {
             }
         });
         delegate.FinishedLaunching();
-        delegate.GetShell()->Window()->show();
+        QQuickWindow* window = delegate.GetShell()->Window();
+        // Start-up ends when the first frame is on the screen.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [sinceStart] { qCDebug(lcApp) << "First frame rendered" << sinceStart.elapsed() << "ms after start"; },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+        window->show();
         delegate.OpenFiles(files);
         qCInfo(lcApp) << "Clavern started";
         const int result = app.exec();
@@ -152,7 +163,7 @@ void AppDelegate::FinishedLaunching() {
         output->ApplyReverb();
     }
     StartMidiDevices();
-    if (auto scene = PianoScene()) scene->Start();
+    StartScene();
 
     // Subscribed last: the values above come from the stored settings only.
     if (settings) {
@@ -215,6 +226,23 @@ void AppDelegate::ShowAlert() {
         qCWarning(lcApp) << alert.Title << "-" << alert.Message;
         MessageCenter::Default().Send(AlertMessage, nullptr, alert);
     });
+}
+
+void AppDelegate::RegisterScene() {
+    FactoryRegistry::Dependencies().Register<IPianoScene>(
+        [](ServiceContainer&) { return std::make_shared<Scene::SceneGame>(); });
+}
+
+void AppDelegate::StartScene() {
+    // The scene is the window's bottom layer from its first frame on.
+    auto scene = PianoScene();
+    if (!scene) return;
+    if (auto game = std::dynamic_pointer_cast<Scene::SceneGame>(scene); game && shell_) {
+        Scene::SceneHost* host = shell_->SceneHost();
+        game->SetLauncher(
+            [host](std::shared_ptr<Scene::ISceneRenderer> renderer) { host->SetRenderer(std::move(renderer)); });
+    }
+    scene->Start();
 }
 
 void AppDelegate::RegisterAudioEngine() {

@@ -71,6 +71,10 @@ public:
     SharedApplication* SharedApp() const { return sharedApp_; }
     FileHandover& Handover() const { return *handover_; }
 
+    // Registers the piano scene as the IPianoScene created by type; it is
+    // made on first resolution and resolves its own four services.
+    static void RegisterScene();
+
 protected:
     // The steps tests replace with fakes.
     virtual void InitializeServices();
@@ -80,6 +84,9 @@ protected:
     virtual bool OpenExternalFile(const QString& path);
 
 private:
+    // Resolves the piano scene (when the platform has one), lets it draw in
+    // the window's scene host and starts it.
+    void StartScene();
     void OnVisibilityChanged(QWindow::Visibility visibility);
 
     std::unique_ptr<Shell> shell_;

@@ -50,8 +50,10 @@ struct ReverbParameters {
 class AudioEngine final : public IMidiOutput {
 public:
     static constexpr int SampleRate = 44100;
-    // Driver buffering the application asks for: two periods of 128 frames.
-    static constexpr int PeriodSize = 128;
+    // Driver buffering the application asks for: two periods of 64 frames,
+    // the synthesizer's own block. The densest passage's worst block renders
+    // in well under half a period (docs/PERFORMANCE.md).
+    static constexpr int PeriodSize = 64;
     static constexpr int Periods = 2;
     // The bank's file name in the application's resource folders.
     static constexpr const char* SoundBankFileName = "Piano.sf2";

@@ -1,7 +1,6 @@
 #include "desktop/Shell.h"
 
 #include "app/SharedApplication.h"
-#include "scene/DemoScene.h"
 #include "framework/GraphicsConfig.h"
 #include "framework/SceneHost.h"
 #include "utilities/Log.h"
@@ -23,7 +22,6 @@ Shell::Shell() : engine_(std::make_unique<QQmlEngine>()), window_(std::make_uniq
     sceneHost_ = new Scene::SceneHost(window_->contentItem());
     sceneHost_->setObjectName(QStringLiteral("sceneHost"));
     sceneHost_->setZ(-1);
-    sceneHost_->SetRenderer(std::make_shared<Scene::DemoScene>());
 
     application_ = std::make_unique<SharedApplication>(*engine_);
     QQuickItem* page = application_->MainPage();

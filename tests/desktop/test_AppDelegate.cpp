@@ -1,4 +1,5 @@
-// Start-up registration of the audio engine as the platform's sound output.
+// Start-up registration of the audio engine as the platform's sound output
+// and of the piano scene as the IPianoScene created by type.
 
 #include "app/ServiceRegistry.h"
 #include "desktop/AppDelegate.h"
@@ -6,6 +7,9 @@
 #include "models/AppSettings.h"
 #include "models/IAppSettings.h"
 #include "models/IMidiOutput.h"
+#include "models/IMidiSongPlayer.h"
+#include "models/IPianoScene.h"
+#include "scene/game/SceneGame.h"
 #include "utilities/FactoryRegistry.h"
 
 #include <QTemporaryDir>
@@ -71,4 +75,19 @@ TEST_F(RegisterAudioEngine, MissingSoundBankStopsTheStartWithItsMessage) {
         qunsetenv(AudioEngine::SoundBankVariable);
     else
         qputenv(AudioEngine::SoundBankVariable, old);
+}
+
+TEST_F(RegisterAudioEngine, ThePianoSceneIsCreatedByTypeWithTheRegisteredServices) {
+    QTemporaryDir dir;
+    auto settings = std::make_shared<AppSettings>(dir.filePath("settings.conf"));
+    ServiceRegistry::Container().RegisterInstance<IAppSettings>(settings);
+    AppDelegate::RegisterAudioEngine();
+    AppDelegate::RegisterScene();
+    const auto scene = std::dynamic_pointer_cast<Scene::SceneGame>(ServiceLocator::Resolve<IPianoScene>());
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(ServiceLocator::Resolve<IPianoScene>(), scene);
+    EXPECT_EQ(&scene->Settings(), settings.get());
+    EXPECT_EQ(scene->SongPlayer(), ServiceLocator::Resolve<IMidiSongPlayer>());
+    EXPECT_EQ(Scene::SceneGame::Instance(), scene.get());
+    FactoryRegistry::Dependencies().Clear();
 }

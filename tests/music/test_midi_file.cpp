@@ -64,7 +64,7 @@ TEST(MidiFileReader, CorpusFilesLoadOrFailCleanly) {
         {"test-not-a-midi-file.mid", -1},
         {"test-empty-file.mid", -1},
         {"test-syx-7e-06-01-id-request.syx", -1},
-        {"test-corrupt-file-missing-byte.mid", -1},
+        {"test-corrupt-file-missing-byte.mid", 8}, // cut off inside its last track
         {"test-corrupt-file-extra-byte.mid", -2},
         {"test-illegal-message-all.mid", -2},
         {"test-2-tracks-type-0.mid", -2},
@@ -152,6 +152,15 @@ TEST(MidiFileReader, ReadsEventsAndTimes) {
     EXPECT_EQ(sysex[1].Event.ExtraData->size(), 0u);
 }
 
+// Times are exact fractions floored once: a restated tempo at tick 1 starts
+// a segment 5,208.33 us in, and flooring the part inside that segment on its
+// own put a sixteenth note at 120 bpm (exactly 125 ms) at 124 ms.
+TEST(MidiFileReader, TimesAreRoundedOnceFromTheExactTime) {
+    const ByteVec tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    const auto messages = Play(Smf(1, 96, {Cat({tempo, EndOfTrack}), Cat({{24, 0x90, 60, 1}, EndOfTrack})}));
+    EXPECT_EQ(Describe(messages), "0:FF5100/g0 5:FF5100/g0 5:FF2F00/g0 125:903C01/g1 125:FF2F00/g1 ");
+}
+
 TEST(MidiFileReader, LongSongsDoNotDrift) {
     // 3 ticks per quarter at 1000 us per quarter: a tick is 333.33 us, so
     // adding rounded steps would lose a third of a millisecond per event.
@@ -173,10 +182,11 @@ struct BadCase {
 
 TEST(MidiFileReader, RefusesMalformedInputWithOffset) {
     const ByteVec good = Smf(0, 96, {Cat({{0x00, 0x90, 60, 1}, EndOfTrack})});
-    ByteVec truncated = good;
-    truncated.resize(good.size() - 2);
     ByteVec fewerTracks = good;
     fewerTracks[11] = 2;
+    fewerTracks.insert(fewerTracks.end(), {'M', 'T', 'r'}); // and a chunk header cut short
+    ByteVec unknownCutOff = Cat({good, {'X', 'Y', 'Z', 'W', 0, 0, 0, 9, 1, 2}});
+    unknownCutOff[11] = 2;
     const std::vector<BadCase> cases = {
         {"empty input", {}, 0, "not a Standard MIDI File"},
         {"text file", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'}, 0, "MThd"},
@@ -185,15 +195,16 @@ TEST(MidiFileReader, RefusesMalformedInputWithOffset) {
         {"format 3", Smf(3, 96, {EndOfTrack}), 8, "unknown format 3"},
         {"division 0", Smf(0, 0, {EndOfTrack}), 12, "division"},
         {"SMPTE 23 fps", Smf(0, 0xE928, {EndOfTrack}), 12, "SMPTE"},
-        {"chunk longer than the file", truncated, 18, "runs past the end of the file"},
-        {"fewer tracks than declared", fewerTracks, good.size(), "track 2 of 2"},
+        {"header runs past the end of the file", {'M', 'T', 'h', 'd', 0, 0, 0, 9, 0, 0, 0, 1, 0, 96}, 4, "runs past"},
+        {"chunk of another kind longer than the file", unknownCutOff, good.size() + 4, "runs past the end of the file"},
+        {"fewer tracks and the file cut inside a chunk header", fewerTracks, good.size(), "track 2 of 2"},
+        {"no track at all", Header(0, 1, 96), 14, "track 1 of 1"},
         {"data byte without running status", Smf(0, 96, {{0x00, 0x3C, 0x40}}), 23, "without a running status"},
         {"status byte inside a note", Smf(0, 96, {{0x00, 0x90, 0x3C, 0x90}}), 25, "data byte expected"},
         {"note cut off by the track end", Smf(0, 96, {{0x00, 0x90, 0x3C}}), 23, "inside a channel message"},
         {"five-byte delta time", Smf(0, 96, {{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1}}), 22, "longer than four"},
         {"meta longer than its track", Smf(0, 96, {{0x00, 0xFF, 0x01, 0x05, 'a'}}), 25, "runs past the end of its track"},
         {"SysEx length cut off", Smf(0, 96, {{0x00, 0xF0, 0x81}}), 24, "inside a length"},
-        {"delta with no event", Smf(0, 96, {{0x00}}), 23, "after a delta time"},
     };
     for (const auto& c : cases) {
         try {
@@ -204,6 +215,53 @@ TEST(MidiFileReader, RefusesMalformedInputWithOffset) {
             EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << c.name << ": " << e.what();
         }
     }
+}
+
+// Damage that loses nothing readable: the file loads with what it has, and
+// says what it let pass.
+TEST(MidiFileReader, LoadsWhatADamagedFileHolds) {
+    const ByteVec first = Cat({{0x00, 0x90, 60, 1, 96, 60, 0}, EndOfTrack});
+    const ByteVec second = Cat({{0x00, 0x91, 62, 1, 0x00, 0xFF, 0x05, 0x02, 'l', 'a', 96, 62, 0}, EndOfTrack});
+    const ByteVec two = Smf(1, 96, {first, second});
+    auto cut = [](ByteVec bytes, std::size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    ByteVec moreTracks = two;
+    moreTracks[11] = 4;
+    const std::size_t secondBody = two.size() - second.size(); // where track 2's events begin
+    struct Case {
+        const char* name;
+        ByteVec bytes;
+        std::string expected;
+        std::string warnings; // each ending in "; "
+    };
+    const std::vector<Case> cases = {
+        {"header counts more tracks; the file ends on a chunk boundary", moreTracks,
+         "0:903C01/g0 0:913E01/g1 0:FF0500/g1 500:903C00/g0 500:FF2F00/g0 500:913E00/g1 500:FF2F00/g1 ",
+         "file ends before track 3 of 4 at byte " + std::to_string(two.size()) + "; "},
+        {"a track ends after a delta time with no event", Smf(0, 96, {{0x00, 0x90, 60, 1, 0x60}}), "0:903C01/g0 ", ""},
+        {"cut inside the last event of the last track", cut(two, two.size() - 2),
+         "0:903C01/g0 0:913E01/g1 0:FF0500/g1 500:903C00/g0 500:FF2F00/g0 500:913E00/g1 ",
+         "track 2 of 17 bytes is cut off by the end of the file, its last event lost at byte " +
+             std::to_string(two.size() - 4) + "; "},
+        {"cut inside a meta event's text", cut(two, secondBody + 8),
+         "0:903C01/g0 0:913E01/g1 500:903C00/g0 500:FF2F00/g0 ",
+         "track 2 of 17 bytes is cut off by the end of the file, its last event lost at byte " +
+             std::to_string(secondBody + 4) + "; "},
+        {"cut between two events of the first of more tracks", cut(moreTracks, 14 + 8 + 4),
+         "0:903C01/g0 ",
+         "track 1 of 11 bytes is cut off by the end of the file at byte 26; file ends before track 2 of 4 at byte 26; "},
+    };
+    for (const auto& c : cases) {
+        const MidiFile file = ReadStandardMidiFile(c.bytes);
+        EXPECT_EQ(Describe(PlayThrough(file)), c.expected) << c.name;
+        std::string warnings;
+        for (const auto& w : file.Warnings) warnings += w + "; ";
+        EXPECT_EQ(warnings, c.warnings) << c.name;
+    }
+    EXPECT_EQ(*PlayThrough(ReadStandardMidiFile(cases[2].bytes))[2].Event.ExtraData,
+              (std::vector<std::uint8_t>{'l', 'a'})) << "the text of a complete meta event is kept";
 }
 
 TEST(MidiFileWriter, WrittenFilesReadBackTheSame) {

@@ -2,6 +2,7 @@
 
 #include <QOpenGLContext>
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -16,12 +17,12 @@ enum Attribute : GLuint { APosition = 0, ANormal = 1, ATexCoord = 2, AColor = 3 
 // Matrices are uploaded as stored (row by row) without transposing, so GLSL
 // sees the transpose and "M * v" equals our "v x M". The clip depth 0..1 of
 // our projections becomes OpenGL's -w..w in the vertex shader.
-// The lighting of the basic effect, shared by its two stages: per vertex or
-// per pixel, the same three-light rig.
+// The basic effect is one source compiled once per lighting mode (LIGHTING:
+// 0 unlit, 1 per vertex, 2 per pixel), so a program holds only the path it
+// runs; a software rasteriser would otherwise pay for both. The lighting,
+// shared by the two stages, is the same three-light rig in either mode.
 const char* const BasicLighting = R"(
 uniform vec3 uEye;
-uniform bool uLighting;
-uniform bool uPerPixel;
 uniform vec3 uDiffuse;
 uniform vec3 uEmissive;
 uniform vec3 uSpecular;
@@ -58,61 +59,93 @@ uniform mat4 uWorld;
 uniform mat4 uView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
-uniform bool uVertexColor;
 uniform bool uBottomUp;
-out vec4 vDiffuse;
-out vec3 vSpecular;
+#if TEXTURE
 out vec2 vTexCoord;
+#endif
+#if LIGHTING == 2
 out vec3 vWorldPos;
 out vec3 vNormal;
+#if VERTEX_COLOR
 out vec4 vColor;
+#endif
+#else
+out vec4 vDiffuse;
+#endif
+#if LIGHTING == 1
+out vec3 vSpecular;
+#endif
 
 void main() {
     vec4 world = uWorld * vec4(aPosition, 1.0);
     vec4 clip = uProjection * (uView * world);
     clip.z = 2.0 * clip.z - clip.w;
     gl_Position = clip;
-    vec3 n = normalize(uNormalMatrix * aNormal);
-    vWorldPos = world.xyz;
-    vNormal = n;
+#if TEXTURE
     vTexCoord = uBottomUp ? vec2(aTexCoord.x, 1.0 - aTexCoord.y) : aTexCoord;
-    vec4 vertexColor = uVertexColor ? aColor : vec4(1.0);
+#endif
+#if VERTEX_COLOR
+    vec4 vertexColor = aColor;
+#else
+    vec4 vertexColor = vec4(1.0);
+#endif
+#if LIGHTING == 2
+    vWorldPos = world.xyz;
+    vNormal = normalize(uNormalMatrix * aNormal);
+#if VERTEX_COLOR
     vColor = vertexColor;
-    vec3 diffuse = uDiffuse;
-    vec3 specular = vec3(0.0);
-    if (uLighting && !uPerPixel) {
-        vec3 lit = LightAt(n, world.xyz, specular);
-        diffuse = uDiffuse * lit + uEmissive;
-        specular *= uSpecular;
-    } else if (!uLighting) {
-        diffuse = uDiffuse + uEmissive;
-    }
-    vDiffuse = vec4(diffuse * uAlpha, uAlpha) * vertexColor;
-    vSpecular = specular;
+#endif
+#elif LIGHTING == 1
+    vec3 specular;
+    vec3 lit = LightAt(normalize(uNormalMatrix * aNormal), world.xyz, specular);
+    vDiffuse = vec4((uDiffuse * lit + uEmissive) * uAlpha, uAlpha) * vertexColor;
+    vSpecular = specular * uSpecular;
+#else
+    vDiffuse = vec4((uDiffuse + uEmissive) * uAlpha, uAlpha) * vertexColor;
+#endif
 }
 )";
 
 const char* const BasicFragment = R"(
-in vec4 vDiffuse;
-in vec3 vSpecular;
+#if TEXTURE
 in vec2 vTexCoord;
+uniform sampler2D uTexture;
+#endif
+#if LIGHTING == 2
 in vec3 vWorldPos;
 in vec3 vNormal;
+#if VERTEX_COLOR
 in vec4 vColor;
-uniform sampler2D uTexture;
-uniform bool uTextureEnabled;
+#endif
+#else
+in vec4 vDiffuse;
+#endif
+#if LIGHTING == 1
+in vec3 vSpecular;
+#endif
 out vec4 fragColor;
 
 void main() {
+#if LIGHTING == 2
+    vec3 specular;
+    vec3 lit = LightAt(normalize(vNormal), vWorldPos, specular);
+    specular *= uSpecular;
+    vec4 color = vec4((uDiffuse * lit + uEmissive) * uAlpha, uAlpha);
+#if VERTEX_COLOR
+    color *= vColor;
+#endif
+#elif LIGHTING == 1
     vec4 color = vDiffuse;
     vec3 specular = vSpecular;
-    if (uLighting && uPerPixel) {
-        vec3 lit = LightAt(normalize(vNormal), vWorldPos, specular);
-        specular *= uSpecular;
-        color = vec4((uDiffuse * lit + uEmissive) * uAlpha, uAlpha) * vColor;
-    }
-    if (uTextureEnabled) color *= texture(uTexture, vTexCoord);
+#else
+    vec4 color = vDiffuse;
+#endif
+#if TEXTURE
+    color *= texture(uTexture, vTexCoord);
+#endif
+#if LIGHTING != 0
     color.rgb += specular * color.a;
+#endif
     fragColor = color;
 }
 )";
@@ -235,15 +268,42 @@ GLenum BufferTarget(BufferKind kind) { return kind == BufferKind::Vertex ? GL_AR
 
 struct GlBackend::Program {
     GLuint Id = 0;
-    GLint World = -1, View = -1, Projection = -1, NormalMatrix = -1, Eye = -1, Lighting = -1, PerPixel = -1,
-          VertexColor = -1, BottomUp = -1, Diffuse = -1, Emissive = -1, Specular = -1, SpecularPower = -1,
-          Ambient = -1, Alpha = -1, LightDir = -1, LightDiffuse = -1, LightSpecular = -1, Texture = -1,
-          TextureEnabled = -1, AlphaFunction = -1, ReferenceAlpha = -1;
+    GLint World = -1, View = -1, Projection = -1, NormalMatrix = -1, Eye = -1, VertexColor = -1, BottomUp = -1,
+          Diffuse = -1, Emissive = -1, Specular = -1, SpecularPower = -1, Ambient = -1, Alpha = -1, LightDir = -1,
+          LightDiffuse = -1, LightSpecular = -1, Texture = -1, TextureEnabled = -1, AlphaFunction = -1,
+          ReferenceAlpha = -1;
+    // The values last uploaded (a program keeps its uniforms), so a draw
+    // uploads only what differs from the one before.
+    bool Uploaded = false;
+    Matrix World_, View_, Projection_;
+    bool VertexColor_ = false, BottomUp_ = false, Textured_ = false;
+    Vector3 Diffuse_, Emissive_, Specular_, Ambient_;
+    float Alpha_ = 0, SpecularPower_ = 0, ReferenceAlpha_ = 0;
+    int AlphaFunction_ = 0;
+    std::array<float, 27> Lights_{};
 };
 
-QByteArray GlBackend::ShaderSource(bool basic, bool vertex, bool gles) {
+namespace {
+
+// Sets value to next; true if it changed (or nothing was uploaded yet).
+template <typename T>
+bool Update(bool uploaded, T& value, const T& next) {
+    if (uploaded && value == next) return false;
+    value = next;
+    return true;
+}
+
+} // namespace
+
+QByteArray GlBackend::ShaderSource(const ProgramKey& program, bool vertex, bool gles) {
     QByteArray source = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
-    if (basic) source += BasicLighting;
+    const bool basic = !program.AlphaTest;
+    if (basic) {
+        source += "#define LIGHTING " + QByteArray::number(program.Lighting) + "\n#define TEXTURE " +
+                  QByteArray::number(int(program.Texture)) + "\n#define VERTEX_COLOR " +
+                  QByteArray::number(int(program.VertexColor)) + "\n";
+        source += BasicLighting;
+    }
     source += basic ? (vertex ? BasicVertex : BasicFragment) : (vertex ? AlphaTestVertex : AlphaTestFragment);
     return source;
 }
@@ -266,7 +326,7 @@ bool GlBackend::Current() const { return QOpenGLContext::currentContext() == con
 
 GlBackend::~GlBackend() {
     if (!Current()) return; // context gone or not current: its objects go with it
-    for (Program* p : {basic_.get(), alphaTest_.get()})
+    for (auto& p : programs_)
         if (p) gl_->glDeleteProgram(p->Id);
     for (auto& [fbo, rb] : depthBuffers_) gl_->glDeleteRenderbuffers(1, &rb);
     for (auto& [key, sampler] : samplers_) gl_->glDeleteSamplers(1, &sampler);
@@ -280,7 +340,7 @@ void GlBackend::BeginFrame() {
     gl_->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &value);
     defaultFbo_ = GLuint(value);
     gl_->glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedVao_);
-    stateValid_ = false;
+    Forget();
 }
 
 void GlBackend::EndFrame() {
@@ -296,7 +356,14 @@ void GlBackend::EndFrame() {
     gl_->glFrontFace(GL_CCW);
     gl_->glDepthMask(GL_TRUE);
     gl_->glDisable(GL_DEPTH_TEST);
+    Forget();
+}
+
+void GlBackend::Forget() {
     stateValid_ = false;
+    currentProgram_ = 0;
+    bindingsKnown_ = false;
+    vertexSourceKnown_ = false;
 }
 
 std::uint32_t GlBackend::CreateBuffer(BufferKind kind, std::size_t bytes, bool dynamic) {
@@ -324,11 +391,13 @@ void GlBackend::DeleteBuffer(BufferKind, std::uint32_t id) {
     if (!Current()) return;
     GLuint name = id;
     gl_->glDeleteBuffers(1, &name);
+    vertexSourceKnown_ = false; // its name may come back for another buffer
 }
 
 std::uint32_t GlBackend::CreateTexture(int width, int height) {
     GLuint id = 0;
     gl_->glGenTextures(1, &id);
+    bindingsKnown_ = false;
     gl_->glActiveTexture(GL_TEXTURE0);
     gl_->glBindTexture(GL_TEXTURE_2D, id);
     gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -339,6 +408,7 @@ std::uint32_t GlBackend::CreateTexture(int width, int height) {
 }
 
 void GlBackend::SetTextureData(std::uint32_t id, int width, int height, std::span<const std::uint8_t> rgba) {
+    bindingsKnown_ = false;
     gl_->glActiveTexture(GL_TEXTURE0);
     gl_->glBindTexture(GL_TEXTURE_2D, id);
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -349,6 +419,7 @@ void GlBackend::DeleteTexture(std::uint32_t id) {
     if (!Current()) return;
     GLuint name = id;
     gl_->glDeleteTextures(1, &name);
+    bindingsKnown_ = false;
 }
 
 std::uint32_t GlBackend::CreateRenderTarget(std::uint32_t texture, int width, int height, DepthFormat depth) {
@@ -424,9 +495,15 @@ std::vector<std::uint8_t> GlBackend::ReadPixels(int x, int y, int width, int hei
     return flipped;
 }
 
-GlBackend::Program& GlBackend::ProgramFor(ShaderKind kind) {
-    const bool basic = kind == ShaderKind::Basic;
-    std::unique_ptr<Program>& slot = basic ? basic_ : alphaTest_;
+GlBackend::Program& GlBackend::ProgramFor(const ShaderParameters& s) {
+    ProgramKey kind;
+    kind.AlphaTest = s.Kind != ShaderKind::Basic;
+    if (!kind.AlphaTest) {
+        kind.Lighting = !s.LightingEnabled ? 0 : s.PerPixelLighting ? 2 : 1;
+        kind.Texture = s.TextureEnabled && s.Texture != 0;
+        kind.VertexColor = s.VertexColorEnabled;
+    }
+    std::unique_ptr<Program>& slot = programs_[kind.Index()];
     if (slot) return *slot;
     auto compile = [&](GLenum type, const QByteArray& src) {
         const GLuint s = gl_->glCreateShader(type);
@@ -443,8 +520,8 @@ GlBackend::Program& GlBackend::ProgramFor(ShaderKind kind) {
         }
         return s;
     };
-    const GLuint vs = compile(GL_VERTEX_SHADER, ShaderSource(basic, true, gles_));
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, ShaderSource(basic, false, gles_));
+    const GLuint vs = compile(GL_VERTEX_SHADER, ShaderSource(kind, true, gles_));
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, ShaderSource(kind, false, gles_));
     auto p = std::make_unique<Program>();
     p->Id = gl_->glCreateProgram();
     gl_->glAttachShader(p->Id, vs);
@@ -470,8 +547,6 @@ GlBackend::Program& GlBackend::ProgramFor(ShaderKind kind) {
     p->Projection = loc("uProjection");
     p->NormalMatrix = loc("uNormalMatrix");
     p->Eye = loc("uEye");
-    p->Lighting = loc("uLighting");
-    p->PerPixel = loc("uPerPixel");
     p->VertexColor = loc("uVertexColor");
     p->BottomUp = loc("uBottomUp");
     p->Diffuse = loc("uDiffuse");
@@ -487,6 +562,9 @@ GlBackend::Program& GlBackend::ProgramFor(ShaderKind kind) {
     p->TextureEnabled = loc("uTextureEnabled");
     p->AlphaFunction = loc("uAlphaFunction");
     p->ReferenceAlpha = loc("uReferenceAlpha");
+    gl_->glUseProgram(p->Id);
+    gl_->glUniform1i(p->Texture, 0);
+    currentProgram_ = p->Id;
     slot = std::move(p);
     return *slot;
 }
@@ -549,55 +627,85 @@ void GlBackend::ApplyStates(const DrawCall& c) {
 }
 
 void GlBackend::SetUniforms(Program& p, const ShaderParameters& s) {
-    gl_->glUseProgram(p.Id);
-    gl_->glUniformMatrix4fv(p.World, 1, GL_FALSE, s.World.Data());
-    gl_->glUniformMatrix4fv(p.View, 1, GL_FALSE, s.View.Data());
-    gl_->glUniformMatrix4fv(p.Projection, 1, GL_FALSE, s.Projection.Data());
+    if (currentProgram_ != p.Id) {
+        gl_->glUseProgram(p.Id);
+        currentProgram_ = p.Id;
+    }
+    const bool up = p.Uploaded;
+    const bool basic = s.Kind == ShaderKind::Basic;
+    if (Update(up, p.World_, s.World)) {
+        gl_->glUniformMatrix4fv(p.World, 1, GL_FALSE, s.World.Data());
+        if (basic) {
+            // Normals go through the inverse transpose of the world matrix.
+            const Matrix n = Matrix::Transpose(Matrix::Invert(s.World));
+            const float normal[9] = {n.M11, n.M12, n.M13, n.M21, n.M22, n.M23, n.M31, n.M32, n.M33};
+            gl_->glUniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, normal);
+        }
+    }
+    if (Update(up, p.View_, s.View)) {
+        gl_->glUniformMatrix4fv(p.View, 1, GL_FALSE, s.View.Data());
+        if (basic) {
+            const Vector3 eye = Matrix::Invert(s.View).Translation();
+            gl_->glUniform3f(p.Eye, eye.X, eye.Y, eye.Z);
+        }
+    }
+    if (Update(up, p.Projection_, s.Projection)) gl_->glUniformMatrix4fv(p.Projection, 1, GL_FALSE, s.Projection.Data());
     const bool sprite = s.Kind == ShaderKind::Sprite;
-    gl_->glUniform1i(p.VertexColor, sprite || s.VertexColorEnabled);
-    gl_->glUniform1i(p.BottomUp, s.TextureBottomUp);
-    gl_->glUniform3f(p.Diffuse, s.DiffuseColor.X, s.DiffuseColor.Y, s.DiffuseColor.Z);
-    gl_->glUniform1f(p.Alpha, s.Alpha);
+    if (Update(up, p.VertexColor_, sprite || s.VertexColorEnabled)) gl_->glUniform1i(p.VertexColor, p.VertexColor_);
+    if (Update(up, p.BottomUp_, s.TextureBottomUp)) gl_->glUniform1i(p.BottomUp, s.TextureBottomUp);
+    if (Update(up, p.Diffuse_, s.DiffuseColor)) gl_->glUniform3f(p.Diffuse, s.DiffuseColor.X, s.DiffuseColor.Y, s.DiffuseColor.Z);
+    if (Update(up, p.Alpha_, s.Alpha)) gl_->glUniform1f(p.Alpha, s.Alpha);
     const bool textured = (s.TextureEnabled || sprite || s.Kind == ShaderKind::AlphaTest) && s.Texture != 0;
-    gl_->glUniform1i(p.TextureEnabled, textured);
-    gl_->glUniform1i(p.Texture, 0);
-    if (s.Kind == ShaderKind::Basic) {
-        // Normals go through the inverse transpose of the world matrix.
-        const Matrix n = Matrix::Transpose(Matrix::Invert(s.World));
-        const float normal[9] = {n.M11, n.M12, n.M13, n.M21, n.M22, n.M23, n.M31, n.M32, n.M33};
-        gl_->glUniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, normal);
-        const Vector3 eye = Matrix::Invert(s.View).Translation();
-        gl_->glUniform3f(p.Eye, eye.X, eye.Y, eye.Z);
-        gl_->glUniform1i(p.Lighting, s.LightingEnabled);
-        gl_->glUniform1i(p.PerPixel, s.PerPixelLighting);
-        gl_->glUniform3f(p.Emissive, s.EmissiveColor.X, s.EmissiveColor.Y, s.EmissiveColor.Z);
-        gl_->glUniform3f(p.Specular, s.SpecularColor.X, s.SpecularColor.Y, s.SpecularColor.Z);
-        gl_->glUniform1f(p.SpecularPower, s.SpecularPower);
-        gl_->glUniform3f(p.Ambient, s.AmbientLightColor.X, s.AmbientLightColor.Y, s.AmbientLightColor.Z);
-        float dir[9], diffuse[9], specular[9];
+    if (Update(up, p.Textured_, textured)) gl_->glUniform1i(p.TextureEnabled, textured);
+    if (basic) {
+        if (Update(up, p.Emissive_, s.EmissiveColor))
+            gl_->glUniform3f(p.Emissive, s.EmissiveColor.X, s.EmissiveColor.Y, s.EmissiveColor.Z);
+        if (Update(up, p.Specular_, s.SpecularColor))
+            gl_->glUniform3f(p.Specular, s.SpecularColor.X, s.SpecularColor.Y, s.SpecularColor.Z);
+        if (Update(up, p.SpecularPower_, s.SpecularPower)) gl_->glUniform1f(p.SpecularPower, s.SpecularPower);
+        if (Update(up, p.Ambient_, s.AmbientLightColor))
+            gl_->glUniform3f(p.Ambient, s.AmbientLightColor.X, s.AmbientLightColor.Y, s.AmbientLightColor.Z);
+        std::array<float, 27> lights; // directions, diffuse colours, specular colours
         for (int i = 0; i < 3; ++i) {
             const LightParameters& l = s.Lights[i];
             const Vector3 d = l.Direction, c = l.Enabled ? l.DiffuseColor : Vector3(),
                           sp = l.Enabled ? l.SpecularColor : Vector3();
-            dir[i * 3] = d.X, dir[i * 3 + 1] = d.Y, dir[i * 3 + 2] = d.Z;
-            diffuse[i * 3] = c.X, diffuse[i * 3 + 1] = c.Y, diffuse[i * 3 + 2] = c.Z;
-            specular[i * 3] = sp.X, specular[i * 3 + 1] = sp.Y, specular[i * 3 + 2] = sp.Z;
+            for (int k = 0; k < 3; ++k) {
+                lights[i * 3 + k] = (&d.X)[k];
+                lights[9 + i * 3 + k] = (&c.X)[k];
+                lights[18 + i * 3 + k] = (&sp.X)[k];
+            }
         }
-        gl_->glUniform3fv(p.LightDir, 3, dir);
-        gl_->glUniform3fv(p.LightDiffuse, 3, diffuse);
-        gl_->glUniform3fv(p.LightSpecular, 3, specular);
+        if (Update(up, p.Lights_, lights)) {
+            gl_->glUniform3fv(p.LightDir, 3, lights.data());
+            gl_->glUniform3fv(p.LightDiffuse, 3, lights.data() + 9);
+            gl_->glUniform3fv(p.LightSpecular, 3, lights.data() + 18);
+        }
     } else {
-        gl_->glUniform1i(p.AlphaFunction, sprite ? int(CompareFunction::Always) : int(s.AlphaFunction));
-        gl_->glUniform1f(p.ReferenceAlpha, float(s.ReferenceAlpha) / 255.0f);
+        const int function = sprite ? int(CompareFunction::Always) : int(s.AlphaFunction);
+        if (Update(up, p.AlphaFunction_, function)) gl_->glUniform1i(p.AlphaFunction, function);
+        if (Update(up, p.ReferenceAlpha_, float(s.ReferenceAlpha) / 255.0f))
+            gl_->glUniform1f(p.ReferenceAlpha, p.ReferenceAlpha_);
     }
-    gl_->glActiveTexture(GL_TEXTURE0);
-    gl_->glBindTexture(GL_TEXTURE_2D, textured ? s.Texture : 0);
+    p.Uploaded = true;
+    const std::uint32_t texture = textured ? s.Texture : 0;
+    if (!bindingsKnown_ || boundTexture_ != texture) {
+        gl_->glActiveTexture(GL_TEXTURE0);
+        gl_->glBindTexture(GL_TEXTURE_2D, texture);
+        boundTexture_ = texture;
+    }
 }
 
 void GlBackend::BindVertices(const DrawCall& c) {
     const VertexDeclaration& decl = *c.Declaration;
     const std::size_t stride = std::size_t(decl.VertexStride());
     std::size_t base = 0;
+    // The vertex array keeps the attribute pointers of the last buffer drawn
+    // from; the same buffer, format and base vertex need nothing set.
+    const VertexSource source{c.VertexBuffer, c.Declaration, c.BaseVertex};
+    if (c.UserVertices.empty() && vertexSourceKnown_ && source == vertexSource_) return;
+    vertexSourceKnown_ = c.UserVertices.empty();
+    vertexSource_ = source;
     if (!c.UserVertices.empty()) {
         gl_->glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
         const std::size_t bytes = c.UserVertices.size();
@@ -643,9 +751,14 @@ void GlBackend::BindVertices(const DrawCall& c) {
 void GlBackend::Draw(const DrawCall& c) {
     gl_->glBindVertexArray(vao_);
     ApplyStates(c);
-    Program& p = ProgramFor(c.Shader.Kind);
+    Program& p = ProgramFor(c.Shader);
     SetUniforms(p, c.Shader);
-    gl_->glBindSampler(0, SamplerFor(c.Sampler));
+    const std::uint32_t sampler = SamplerFor(c.Sampler);
+    if (!bindingsKnown_ || boundSampler_ != sampler) {
+        gl_->glBindSampler(0, sampler);
+        boundSampler_ = sampler;
+    }
+    bindingsKnown_ = true;
     BindVertices(c);
     const int count = VertexCountOf(c.Primitive, c.PrimitiveCount);
     if (c.Indexed) {

@@ -16,9 +16,21 @@ public:
     GlBackend();
     ~GlBackend() override;
 
+    // The programs: the alpha-test effect's, and the basic effect's once per
+    // lighting mode (0 unlit, 1 per vertex, 2 per pixel), with and without
+    // a texture and vertex colours, each built when first drawn with.
+    struct ProgramKey {
+        bool AlphaTest = false;
+        int Lighting = 0;
+        bool Texture = false;
+        bool VertexColor = false;
+        int Index() const { return AlphaTest ? 0 : 1 + Lighting * 4 + int(Texture) * 2 + int(VertexColor); }
+    };
+    static constexpr int ProgramCount = 13;
+
     // The vertex and fragment shader sources for a program, as compiled here
     // (the version line depends on desktop GL or GLES).
-    static QByteArray ShaderSource(bool basic, bool vertex, bool gles);
+    static QByteArray ShaderSource(const ProgramKey& program, bool vertex, bool gles);
 
     std::uint32_t CreateBuffer(BufferKind kind, std::size_t bytes, bool dynamic) override;
     void SetBufferData(BufferKind kind, std::uint32_t id, std::size_t offset, std::span<const std::uint8_t> data,
@@ -39,7 +51,7 @@ public:
 
 private:
     struct Program;
-    Program& ProgramFor(ShaderKind kind);
+    Program& ProgramFor(const ShaderParameters& s);
     void ApplyStates(const DrawCall& call);
     void SetUniforms(Program& p, const ShaderParameters& s);
     void BindVertices(const DrawCall& call);
@@ -51,7 +63,19 @@ private:
     QOpenGLContext* context_;
     QOpenGLExtraFunctions* gl_;
     bool gles_;
-    std::unique_ptr<Program> basic_, alphaTest_;
+    std::unique_ptr<Program> programs_[ProgramCount];
+    // What is bound, to skip binding it again; forgotten when a frame begins
+    // or ends (Forget), and where other calls bind something else.
+    std::uint32_t currentProgram_ = 0, boundTexture_ = 0, boundSampler_ = 0;
+    bool bindingsKnown_ = false;
+    struct VertexSource {
+        std::uint32_t Buffer = 0;
+        const VertexDeclaration* Declaration = nullptr;
+        int BaseVertex = 0;
+        bool operator==(const VertexSource&) const = default;
+    } vertexSource_;
+    bool vertexSourceKnown_ = false;
+    void Forget();
     std::uint32_t vao_ = 0, streamVbo_ = 0, streamIbo_ = 0;
     std::size_t streamVboSize_ = 0, streamIboSize_ = 0;
     std::map<std::uint32_t, std::uint32_t> depthBuffers_;

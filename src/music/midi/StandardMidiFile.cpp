@@ -25,29 +25,58 @@ std::uint32_t Be32(const std::uint8_t* p) {
 }
 std::uint16_t Be16(const std::uint8_t* p) { return std::uint16_t((p[0] << 8) | p[1]); }
 
+// Thrown inside the parser of a track cut off by the end of the file, where
+// the data ends inside an event.
+struct CutOff {
+    std::size_t EventStart;
+};
+
 // Parses one MTrk body [begin, end) of data; offsets in errors are from the
-// start of the file.
+// start of the file. A track cut off by the end of the file (cutOff) keeps
+// its complete events and reports where its last, partial event began.
 class TrackParser {
 public:
-    TrackParser(const std::uint8_t* data, std::size_t begin, std::size_t end)
-        : data_(data), p_(begin), end_(end) {}
+    TrackParser(const std::uint8_t* data, std::size_t begin, std::size_t end, bool cutOff = false)
+        : data_(data), p_(begin), end_(end), cutOff_(cutOff) {}
 
     Track Parse() {
         Track track;
+        try {
+            ParseEvents(track);
+        } catch (const CutOff& c) {
+            partialAt_ = c.EventStart;
+        }
+        // The reserve was a bound; give back only a large excess (copying the
+        // list costs more than a little unused room).
+        if (track.Events.capacity() - track.Events.size() > track.Events.size() / 4) track.Events.shrink_to_fit();
+        return track;
+    }
+
+    // Where the partial event of a cut-off track began, or 0 for none.
+    std::size_t PartialAt() const { return partialAt_; }
+
+private:
+    void ParseEvents(Track& track) {
         // The shortest event (delta and one running-status data byte) takes
         // two bytes, so this never reserves more than the input justifies.
         track.Events.reserve((end_ - p_) / 3 + 1);
         std::uint8_t running = 0;
         std::uint64_t pending = 0; // ticks of skipped events, carried to the next
         while (p_ < end_) {
+            eventStart_ = p_;
             const std::uint64_t delta = pending + ReadVarLen("a delta time");
-            if (p_ >= end_) throw MidiFileError("track ends after a delta time", p_);
+            // A delta time with no event at the end of a track: a writer's
+            // slip that loses nothing.
+            if (p_ >= end_) {
+                if (cutOff_) throw CutOff{eventStart_};
+                break;
+            }
             const std::size_t at = p_;
             const std::uint8_t b = data_[p_];
             TrackEvent ev;
             ev.Delta = std::uint32_t(std::min<std::uint64_t>(delta, std::numeric_limits<std::uint32_t>::max()));
             if (b == MetaStatus) {
-                if (p_ + 1 >= end_) throw MidiFileError("track ends inside a meta event", p_);
+                if (p_ + 1 >= end_) EndsInside("track ends inside a meta event", p_);
                 const std::uint8_t type = data_[p_ + 1];
                 p_ += 2;
                 ev.Value = MetaStatus | (std::uint32_t(type) << 8);
@@ -71,7 +100,7 @@ public:
                 const std::size_t length = (b == 0xF2) ? 2 : (b == 0xF1 || b == 0xF3) ? 1 : 0;
                 ++p_;
                 for (std::size_t i = 0; i < length; ++i) {
-                    if (p_ >= end_) throw MidiFileError("track ends inside a system message", at);
+                    if (p_ >= end_) EndsInside("track ends inside a system message", at);
                     if (data_[p_] & 0x80) throw MidiFileError("data byte expected, found " + Hex(data_[p_]), p_);
                     ++p_;
                 }
@@ -89,7 +118,7 @@ public:
             }
             const int type = status & 0xF0;
             const std::size_t count = (type == 0xC0 || type == 0xD0) ? 1 : 2;
-            if (end_ - p_ < count) throw MidiFileError("track ends inside a channel message", at);
+            if (end_ - p_ < count) EndsInside("track ends inside a channel message", at);
             std::uint32_t value = status;
             for (std::size_t i = 0; i < count; ++i) {
                 const std::uint8_t d = data_[p_ + i];
@@ -101,13 +130,13 @@ public:
             track.Events.push_back(ev);
             pending = 0;
         }
-        // The reserve was a bound; give back only a large excess (copying the
-        // list costs more than a little unused room).
-        if (track.Events.capacity() - track.Events.size() > track.Events.size() / 4) track.Events.shrink_to_fit();
-        return track;
     }
 
-private:
+    [[noreturn]] void EndsInside(const std::string& what, std::size_t offset) const {
+        if (cutOff_) throw CutOff{eventStart_};
+        throw MidiFileError(what, offset);
+    }
+
     std::uint32_t ReadVarLen(const char* what) {
         // The common cases of one and two bytes here, the rest in a call.
         if (end_ - p_ >= 2) {
@@ -129,7 +158,7 @@ private:
         std::uint32_t value = 0;
         const std::size_t start = p_;
         for (int i = 0; i < 4; ++i) {
-            if (p_ >= end_) throw MidiFileError(std::string("track ends inside ") + what, start);
+            if (p_ >= end_) EndsInside(std::string("track ends inside ") + what, start);
             const std::uint8_t b = data_[p_++];
             value = (value << 7) | (b & 0x7F);
             if (!(b & 0x80)) return value;
@@ -140,8 +169,10 @@ private:
     std::uint32_t ReadPayload(Track& track, const char* what) {
         const std::size_t at = p_;
         const std::uint32_t length = ReadVarLen("a length");
-        if (length > end_ - p_)
+        if (length > end_ - p_) {
+            if (cutOff_) throw CutOff{eventStart_};
             throw MidiFileError(std::string(what) + " of " + std::to_string(length) + " bytes runs past the end of its track", at);
+        }
         track.Extras.push_back(std::make_shared<const std::vector<std::uint8_t>>(data_ + p_, data_ + p_ + length));
         p_ += length;
         return std::uint32_t(track.Extras.size());
@@ -150,6 +181,9 @@ private:
     const std::uint8_t* data_;
     std::size_t p_;
     std::size_t end_;
+    bool cutOff_;
+    std::size_t eventStart_ = 0;
+    std::size_t partialAt_ = 0;
 };
 
 void PutVarLen(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -161,7 +195,13 @@ void PutVarLen(std::vector<std::uint8_t>& out, std::uint32_t value) {
     while (n > 0) out.push_back(buf[--n]);
 }
 
-// Converts ticks to microseconds through one tempo map.
+__extension__ using Wide = unsigned __int128;
+
+// Converts ticks to milliseconds through one tempo map. A time is kept as an
+// exact fraction, Numerator(tick) / denominator, and floored once when it
+// becomes milliseconds, so no part of it is rounded on its own. For ticks per
+// quarter note the numerator counts microseconds times the division and each
+// tick of a segment adds its tempo; SMPTE divisions have one fixed step.
 class TempoMap {
 public:
     struct Change {
@@ -171,59 +211,75 @@ public:
 
     TempoMap(std::uint16_t division, std::vector<Change> changes) {
         if (division & 0x8000) {
-            int fps = -static_cast<std::int8_t>(division >> 8);
-            const int perFrame = division & 0xFF;
-            const double framesPerSecond = fps == 29 ? 30000.0 / 1001.0 : double(fps);
-            usPerTick_ = 1e6 / (framesPerSecond * perFrame);
+            const int fps = -static_cast<std::int8_t>(division >> 8);
+            const std::uint64_t perFrame = division & 0xFF;
+            // 29 stands for 30000/1001 frames per second.
+            const std::uint32_t step = fps == 29 ? 1001 : 1000;
+            denominator_ = (fps == 29 ? 30 : std::uint64_t(fps)) * perFrame;
+            Start(step);
             return;
         }
-        ticksPerQuarter_ = division;
+        denominator_ = std::uint64_t(division) * 1000;
+        Start(500000);
         std::stable_sort(changes.begin(), changes.end(),
                          [](const Change& a, const Change& b) { return a.Tick < b.Tick; });
-        segments_.push_back({0, 0.0, 500000});
         for (const Change& c : changes) {
             Segment& last = segments_.back();
             if (c.Tick == last.Tick) {
-                last.Tempo = c.Tempo;
+                last.Step = c.Tempo;
+                last.Room = (limit_ - last.Start) / c.Tempo;
                 continue;
             }
-            const double us = last.Us + double(c.Tick - last.Tick) * last.Tempo / ticksPerQuarter_;
-            segments_.push_back({c.Tick, us, c.Tempo});
+            const std::uint64_t start = Advance(last, c.Tick);
+            segments_.push_back({c.Tick, start, c.Tempo, (limit_ - start) / c.Tempo});
         }
     }
 
-    // Ticks must not decrease between calls (a cursor walks the segments);
-    // Rewind starts again.
-    double Microseconds(std::uint64_t tick) {
-        if (usPerTick_ > 0) return double(tick) * usPerTick_;
+    // The exact time of a tick, saturated at Limit(). Ticks must not
+    // decrease between calls (a cursor walks the segments).
+    std::uint64_t Numerator(std::uint64_t tick) {
         while (cursor_ + 1 < segments_.size() && segments_[cursor_ + 1].Tick <= tick) ++cursor_;
-        const Segment& s = segments_[cursor_];
-        const std::uint64_t ticks = tick - s.Tick;
-        // Whole microseconds in integers where they fit, so equal inputs give
-        // equal results whatever came before.
-        if (ticks < (std::uint64_t(1) << 39))
-            return s.Us + double(ticks * s.Tempo / ticksPerQuarter_);
-        return s.Us + double(ticks) * s.Tempo / ticksPerQuarter_;
+        return Advance(segments_[cursor_], tick);
     }
-    void Rewind() { cursor_ = 0; }
+    std::uint64_t Limit() const { return limit_; }
+
+    // Whole milliseconds of a numerator, rounded down.
+    std::int32_t Milliseconds(std::uint64_t numerator) const {
+        if (numerator >= limit_) return std::numeric_limits<std::int32_t>::max();
+        // numerator / denominator_ by a multiplication: the estimate is the
+        // quotient or one less, as the reciprocal is rounded down.
+        std::uint64_t q = std::uint64_t(Wide(numerator) * reciprocal_ >> 64);
+        if (numerator - q * denominator_ >= denominator_) ++q;
+        return std::int32_t(std::min<std::uint64_t>(q, std::numeric_limits<std::int32_t>::max()));
+    }
 
 private:
     struct Segment {
         std::uint64_t Tick;
-        double Us;
-        std::uint32_t Tempo;
+        std::uint64_t Start; // the numerator at Tick
+        std::uint32_t Step;  // added per tick
+        std::uint64_t Room;  // ticks after Tick before the numerator reaches the limit
     };
+
+    void Start(std::uint32_t step) {
+        // Past this the time is beyond what a message can hold; the limit is
+        // below 2^56, so no sum of two times overflows.
+        limit_ = (std::uint64_t(std::numeric_limits<std::int32_t>::max()) + 1) * denominator_;
+        reciprocal_ = ~std::uint64_t(0) / denominator_;
+        segments_.push_back({0, 0, step, limit_ / step});
+    }
+
+    std::uint64_t Advance(const Segment& s, std::uint64_t tick) const {
+        const std::uint64_t ticks = tick - s.Tick;
+        return ticks >= s.Room ? limit_ : s.Start + ticks * s.Step;
+    }
+
     std::vector<Segment> segments_;
     std::size_t cursor_ = 0;
-    std::uint32_t ticksPerQuarter_ = 1;
-    double usPerTick_ = 0;
+    std::uint64_t denominator_ = 1;
+    std::uint64_t reciprocal_ = 0;
+    std::uint64_t limit_ = 0;
 };
-
-std::int32_t ToMs(double us) {
-    const double ms = us / 1000.0;
-    if (!(ms < double(std::numeric_limits<std::int32_t>::max()))) return std::numeric_limits<std::int32_t>::max();
-    return std::int32_t(ms);
-}
 
 std::uint32_t TempoOf(const Track& track, const TrackEvent& e) {
     if ((e.Value & 0xFFFF) != (MetaStatus | (MetaTempo << 8)) || !e.Extra) return 0;
@@ -283,16 +339,37 @@ MidiFile ReadStandardMidiFile(std::span<const std::uint8_t> bytes) {
 
     std::size_t pos = 8 + std::size_t(headerLength);
     file.Tracks.reserve(std::min<std::size_t>(trackCount, (size - pos) / 8));
+    auto fewerTracks = [&] {
+        return "file ends before track " + std::to_string(file.Tracks.size() + 1) + " of " + std::to_string(trackCount);
+    };
     while (file.Tracks.size() < trackCount) {
-        if (size - pos < 8)
-            throw MidiFileError("file ends before track " + std::to_string(file.Tracks.size() + 1) + " of " +
-                                    std::to_string(trackCount), pos);
+        // A file that ends cleanly after fewer tracks than its header counts
+        // keeps the tracks it has.
+        if (pos == size && !file.Tracks.empty()) {
+            file.Warnings.push_back(fewerTracks() + " at byte " + std::to_string(pos));
+            break;
+        }
+        if (size - pos < 8) throw MidiFileError(fewerTracks(), pos);
         const std::uint32_t length = Be32(data + pos + 4);
         const std::size_t body = pos + 8;
-        if (length > size - body)
-            throw MidiFileError("chunk of " + std::to_string(length) + " bytes runs past the end of the file", pos + 4);
-        if (std::memcmp(data + pos, "MTrk", 4) == 0)
-            file.Tracks.push_back(TrackParser(data, body, body + length).Parse());
+        const bool isTrack = std::memcmp(data + pos, "MTrk", 4) == 0;
+        if (length > size - body) {
+            if (!isTrack)
+                throw MidiFileError("chunk of " + std::to_string(length) + " bytes runs past the end of the file",
+                                    pos + 4);
+            // A file cut off inside its last track keeps that track's complete
+            // events.
+            TrackParser parser(data, body, size, true);
+            file.Tracks.push_back(parser.Parse());
+            const std::size_t partial = parser.PartialAt();
+            file.Warnings.push_back("track " + std::to_string(file.Tracks.size()) + " of " +
+                                    std::to_string(length) + " bytes is cut off by the end of the file" +
+                                    (partial ? ", its last event lost" : "") + " at byte " +
+                                    std::to_string(partial ? partial : size));
+            if (file.Tracks.size() < trackCount) file.Warnings.push_back(fewerTracks() + " at byte " + std::to_string(size));
+            break;
+        }
+        if (isTrack) file.Tracks.push_back(TrackParser(data, body, body + length).Parse());
         // Chunks of other kinds are skipped, as the format asks.
         pos = body + length;
     }
@@ -353,33 +430,33 @@ std::vector<TimedMidiMessage> PlayThrough(const MidiFile& file) {
     for (const Track& t : file.Tracks) total += t.Events.size();
     ReserveLarge(out, total);
 
-    auto emit = [&out](const Track& track, std::size_t i, std::size_t trackIndex, std::uint64_t delta, double us) {
+    auto emit = [&out](const Track& track, std::size_t i, std::size_t trackIndex, std::uint64_t delta, std::int32_t ms) {
         const TrackEvent& e = track.Events[i];
         TimedMidiMessage& m = out.emplace_back();
         m.DeltaTime = ClampDelta(delta);
         m.Event.Value = e.Value;
         if (e.Extra) m.Event.ExtraData = track.Extras[e.Extra - 1];
         m.Group = std::uint8_t(std::min<std::size_t>(trackIndex, 255));
-        m.TimeMs = ToMs(us);
+        m.TimeMs = ms;
     };
 
     if (file.Format == 2) {
         // One song after another: each track has its own tempo map and starts
         // where the previous one ended.
-        double offsetUs = 0;
+        std::uint64_t offset = 0; // the end of the tracks before, as a numerator of the maps
         for (std::size_t t = 0; t < file.Tracks.size(); ++t) {
             const Track& track = file.Tracks[t];
             std::vector<TempoMap::Change> changes;
             CollectTempos(track, changes);
             TempoMap map(file.Division, std::move(changes));
             std::uint64_t tick = 0;
-            double us = 0;
+            std::uint64_t time = 0;
             for (std::size_t i = 0; i < track.Events.size(); ++i) {
                 tick += track.Events[i].Delta;
-                us = map.Microseconds(tick);
-                emit(track, i, t, track.Events[i].Delta, offsetUs + us);
+                time = map.Numerator(tick);
+                emit(track, i, t, track.Events[i].Delta, map.Milliseconds(offset + time));
             }
-            offsetUs += us;
+            offset = std::min(offset + time, map.Limit());
         }
         return out;
     }
@@ -422,7 +499,7 @@ std::vector<TimedMidiMessage> PlayThrough(const MidiFile& file) {
         std::uint32_t t = loser[0]; // the winner of the whole tree
         const Track& track = file.Tracks[t];
         const std::uint64_t now = tick[t];
-        emit(track, index[t], t, now - previous, map.Microseconds(now));
+        emit(track, index[t], t, now - previous, map.Milliseconds(map.Numerator(now)));
         previous = now;
         if (++index[t] < track.Events.size()) // a tick saturates below Finished
             tick[t] = now + std::min<std::uint64_t>(track.Events[index[t]].Delta, Finished - 1 - now);

@@ -5,14 +5,19 @@
 // ReadStandardMidiFile parses formats 0, 1 and 2 with running status, meta
 // events, SysEx and escaped SysEx. Malformed input throws MidiFileError with
 // the byte offset of the fault; the parser never reads outside the input and
-// allocates at most a fixed multiple of the input's size.
+// allocates at most a fixed multiple of the input's size. Damage that loses
+// nothing readable is accepted: a file that ends cleanly after fewer tracks
+// than its header counts, a track that ends after a delta time with no event,
+// and a file cut off inside its last track (whose complete events are kept);
+// the first and the last leave a line in MidiFile::Warnings.
 //
 // PlayThrough turns a file into the messages of the song in playing order,
-// each with its time in milliseconds computed from its absolute tick through
-// the tempo map (no accumulated rounding).
+// each with its time in milliseconds computed exactly from its absolute tick
+// through the tempo map and rounded down once (no accumulated rounding).
 
 #include "models/MidiEvent.h"
 #include "models/TimedMidiMessage.h"
+#include "music/midi/LargeLists.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +58,7 @@ constexpr std::uint8_t MetaTempo = 0x51;
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 struct Track {
-    std::vector<TrackEvent> Events;
+    std::vector<TrackEvent, LargeAllocator<TrackEvent>> Events;
     std::vector<Bytes> Extras;
 
     MidiEvent EventAt(std::size_t i) const {
@@ -73,6 +78,8 @@ struct MidiFile {
     // frames per second (negated, high byte) and ticks per frame (low byte).
     std::uint16_t Division = 480;
     std::vector<Track> Tracks;
+    // What the reader let pass in a damaged file, each ending "at byte N".
+    std::vector<std::string> Warnings;
 
     bool IsSmpte() const { return (Division & 0x8000) != 0; }
 };

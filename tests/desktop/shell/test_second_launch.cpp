@@ -57,7 +57,7 @@ TEST(SecondLaunch, HandsItsFilesToTheRunningInstanceAndEnds) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("clavern.app.info=true"));
-    const QString imported = root.filePath(QStringLiteral("data/Clavern/Clavern/Imported"));
+    const QString imported = root.filePath(QStringLiteral("data/Clavern/Clavern/ImportedSongs"));
 
     Write(root.filePath(QStringLiteral("in/first.mid")), "first");
     Write(root.filePath(QStringLiteral("in/second.mid")), "second");

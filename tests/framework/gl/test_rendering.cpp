@@ -158,6 +158,48 @@ TEST_F(GlFixture, ClockwiseTrianglesAreFrontAndRowMatricesPlaceThem) {
     EXPECT_TRUE(Near(At(pixels, 205, 55), Background)) << "counter-clockwise triangles are culled";
 }
 
+// Each lighting mode is a program of its own and a draw uploads only what
+// changed since the program last drew: quads drawn in turn in every mode,
+// frame after frame, each show their own colour. A flat face under
+// directional lights is lit the same per vertex and per pixel.
+TEST_F(GlFixture, LightingModesKeepTheirOwnColoursFromDrawToDraw) {
+    BasicEffect effect(game.GraphicsDevice());
+    effect.EnableDefaultLighting();
+    effect.SpecularColor = Vector3::Zero();
+    effect.Projection = Matrix::CreateOrthographicOffCenter(0, W, H, 0, 0, 1);
+    const Vector3 n(0, 0, 1);
+    const std::vector<VertexPositionNormalTexture> quad = {
+        {{0, 0, 0}, n, {0, 0}}, {{40, 0, 0}, n, {1, 0}}, {{0, 40, 0}, n, {0, 1}},
+        {{40, 0, 0}, n, {1, 0}}, {{40, 40, 0}, n, {1, 1}}, {{0, 40, 0}, n, {0, 1}}};
+    struct Draw {
+        bool lit, perPixel;
+        Vector3 diffuse;
+    };
+    const Vector3 grey(0.5f, 0.5f, 0.5f);
+    const std::vector<Draw> draws = {{false, false, {1, 0, 0}}, {true, false, grey}, {true, true, grey},
+                                     {false, false, {0, 1, 0}}, {true, false, grey}, {true, true, {0, 0, 1}}};
+    game.OnDraw = [&](TestGame& g) {
+        g.GraphicsDevice().RasterizerState = RasterizerState::CullCounterClockwise;
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            effect.LightingEnabled = draws[i].lit;
+            effect.PreferPerPixelLighting = draws[i].perPixel;
+            effect.DiffuseColor = draws[i].diffuse;
+            effect.World = Matrix::CreateTranslation(10 + 50 * float(i), 50, 0);
+            effect.CurrentTechnique()->Passes[0].Apply();
+            g.GraphicsDevice().DrawUserPrimitives<VertexPositionNormalTexture>(PrimitiveType::TriangleList, quad, 0, 2);
+        }
+    };
+    // Ambient plus the first light, the only one facing +z: 0.5 * (0.681, 0.702, 0.689).
+    const Color litGrey(87, 89, 88);
+    const Color expected[] = {Color(255, 0, 0), litGrey, litGrey, Color(0, 255, 0), litGrey, Color(0, 0, 174)};
+    for (int frame = 0; frame < 2; ++frame) {
+        const auto pixels = Frame();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(Near(At(pixels, 30 + 50 * i, 70), expected[i]))
+                << "frame " << frame << " draw " << i << ": " << std::hex << At(pixels, 30 + 50 * i, 70).PackedValue();
+    }
+}
+
 TEST_F(GlFixture, GeometryInFrontOfTheNearPlaneIsClipped) {
     BasicEffect effect(game.GraphicsDevice());
     effect.DiffuseColor = {0, 1, 0};
@@ -225,9 +267,13 @@ TEST_F(GlFixture, AlphaTestDiscardsAndRenderTargetsDrawUpright) {
 TEST_F(GlFixture, ShadersAlsoCompileAsGlslEs300) {
     if (!context.hasExtension("GL_ARB_ES3_compatibility")) GTEST_SKIP() << "no GLSL ES 3.00 on this driver";
     QOpenGLFunctions* gl = context.functions();
-    for (bool basic : {true, false})
+    std::vector<GlBackend::ProgramKey> programs = {{true, 0, true, true}};
+    for (int lighting : {0, 1, 2})
+        for (bool texture : {false, true})
+            for (bool vertexColor : {false, true}) programs.push_back({false, lighting, texture, vertexColor});
+    for (const GlBackend::ProgramKey& program : programs)
         for (bool vertex : {true, false}) {
-            const QByteArray source = GlBackend::ShaderSource(basic, vertex, true);
+            const QByteArray source = GlBackend::ShaderSource(program, vertex, true);
             const GLuint shader = gl->glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
             const char* text = source.constData();
             gl->glShaderSource(shader, 1, &text, nullptr);
@@ -236,7 +282,7 @@ TEST_F(GlFixture, ShadersAlsoCompileAsGlslEs300) {
             gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
             char log[1024] = {};
             gl->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-            EXPECT_TRUE(ok) << (basic ? "basic " : "alpha-test ") << (vertex ? "vertex: " : "fragment: ") << log;
+            EXPECT_TRUE(ok) << "program " << program.Index() << (vertex ? "vertex: " : "fragment: ") << log;
             gl->glDeleteShader(shader);
         }
 }
@@ -288,4 +334,34 @@ TEST(GameInHost, RendersBeneathTheQuickWindowContent) {
     EXPECT_NE(centre.rgb(), clear.rgb());
     EXPECT_EQ(host->Renderer(), game) << "the game ran without errors";
     delete host; // releases the game with the context current? The window still owns the context.
+}
+
+// Taken off the window and put back, the host still draws the scene once per
+// frame: the old hook is let go of, not joined by a second one.
+TEST(GameInHost, DrawsOncePerFrameAfterLeavingAndRejoiningTheWindow) {
+    struct CountingRenderer : ISceneRenderer {
+        int Frames = 0;
+        void InitializeGL() override {}
+        void RenderFrame(const QSize&, double) override { ++Frames; }
+        void ReleaseGL() override {}
+    };
+    QQuickWindow window;
+    window.resize(160, 120);
+    auto* host = new SceneHost(window.contentItem());
+    auto renderer = std::make_shared<CountingRenderer>();
+    host->SetRenderer(renderer);
+    int windowFrames = 0;
+    QObject::connect(&window, &QQuickWindow::afterRendering, [&] { ++windowFrames; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowFrames >= 2; }, 5000));
+
+    host->setParentItem(nullptr);
+    host->setParentItem(window.contentItem());
+    const int framesBefore = windowFrames;
+    const int drawsBefore = renderer->Frames;
+    window.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowFrames >= framesBefore + 3; }, 5000));
+    EXPECT_EQ(renderer->Frames - drawsBefore, windowFrames - framesBefore);
+    delete host;
 }
