@@ -69,6 +69,12 @@ const Table& Neutral() {
         {u"ShareDialogTitle"_s, u"Save a Copy of the Song"_s},
         {u"SceneStyleName0"_s, u"Concert Hall"_s},
         {u"SceneStyleName1"_s, u"Night Studio"_s},
+        // The MIDI device panel of the settings panel.
+        {u"MidiDevicePanelInputs"_s, u"Inputs"_s},
+        {u"MidiDevicePanelOutputs"_s, u"Outputs"_s},
+        {u"MidiDevicePanelRefresh"_s, u"Refresh"_s},
+        {u"MidiDevicePanelNone"_s, u"No devices found"_s},
+        {u"MidiDeviceMissing"_s, u"%1 (not connected)"_s},
     };
     return table;
 }
@@ -127,6 +133,11 @@ const Table& German() {
         {u"ShareDialogTitle"_s, u"Eine Kopie des Liedes speichern"_s},
         {u"SceneStyleName0"_s, u"Konzertsaal"_s},
         {u"SceneStyleName1"_s, u"Nachtstudio"_s},
+        {u"MidiDevicePanelInputs"_s, u"Eingänge"_s},
+        {u"MidiDevicePanelOutputs"_s, u"Ausgänge"_s},
+        {u"MidiDevicePanelRefresh"_s, u"Aktualisieren"_s},
+        {u"MidiDevicePanelNone"_s, u"Keine Geräte gefunden"_s},
+        {u"MidiDeviceMissing"_s, u"%1 (nicht verbunden)"_s},
     };
     return table;
 }
