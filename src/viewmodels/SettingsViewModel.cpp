@@ -70,7 +70,7 @@ SettingsViewModel::SettingsViewModel(std::shared_ptr<IAppSettings> settings,
                 midiDevicePanelOpen_ = true;
                 OnPropertyChanged(QStringLiteral("IsMidiDevicePanelOpen"));
             }
-            emit MidiDevicePanelShown(host);
+            emit midiDevicePanelShown(host);
         },
         {}, this);
     settingsNotifyMessage_ = new Command(
@@ -79,7 +79,7 @@ SettingsViewModel::SettingsViewModel(std::shared_ptr<IAppSettings> settings,
                 midiDevicePanelOpen_ = false;
                 OnPropertyChanged(QStringLiteral("IsMidiDevicePanelOpen"));
             }
-            emit SettingsNotified();
+            emit settingsNotified();
             RefreshDeviceNames();
         },
         {}, this);

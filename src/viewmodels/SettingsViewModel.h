@@ -157,11 +157,11 @@ signals:
     void IsMidiDevicePanelOpenChanged();
     void SettingsExtraSectionVisibleChanged();
     void SettingsExtraFlagChanged();
-    // Sent by ShowMidiDevicePanelCommand after it opened the panel, with the
+    // Sent (lower-case, so markup can handle it) by ShowMidiDevicePanelCommand after it opened the panel, with the
     // command's parameter (the element that hosts the device panel).
-    void MidiDevicePanelShown(const QVariant& host);
+    void midiDevicePanelShown(const QVariant& host);
     // Sent by SettingsNotifyMessage after it closed the panel.
-    void SettingsNotified();
+    void settingsNotified();
 
 private:
     std::shared_ptr<IMidiDeviceService> deviceService_;

@@ -361,7 +361,7 @@ Item {
     Connections {
         target: panel.settings
         ignoreUnknownSignals: true
-        function onMidiDevicePanelShown() {
+        function onMidiDevicePanelShown(host) {
             fadeIn.stop()
             overlay.opacity = 0
             overlay.visible = true

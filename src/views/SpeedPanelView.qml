@@ -23,13 +23,13 @@ Item {
         Slider {
             id: slider
             objectName: "SpeedSlider"
-            anchors { horizontalCenter: parent.horizontalCenter; top: caption.bottom; bottom: value.top; margins: 6 }
+            anchors { horizontalCenter: parent.horizontalCenter; top: caption.bottom; bottom: valueLabel.top; margins: 6 }
             width: 30
             orientation: Qt.Vertical
             to: 200
             from: 10
             value: speed.piano ? speed.piano.SpeedPercent : 100
-            onMoved: if (speed.piano) speed.piano.SpeedPercent = value
+            onMoved: if (speed.piano) speed.piano.SpeedPercent = slider.value
             background: Rectangle {
                 x: slider.leftPadding + slider.availableWidth / 2 - width / 2
                 y: slider.topPadding
@@ -61,7 +61,7 @@ Item {
             font.pixelSize: 13
         }
         Text {
-            id: value
+            id: valueLabel
             objectName: "SpeedValue"
             anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter; margins: 10 }
             text: speed.piano ? speed.piano.SpeedText : ""

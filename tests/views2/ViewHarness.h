@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,22 +42,36 @@ public:
         return root.get();
     }
 
-    template <typename T = QQuickItem>
-    T* Find(const QString& name) const {
-        auto* found = root ? root->findChild<T*>(name) : nullptr;
+    // The element of that name (also one a Repeater made, which has no
+    // object parent); fails the test when there is none.
+    QQuickItem* Find(const QString& name) const {
+        QQuickItem* found = root ? Search(root.get(), name) : nullptr;
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
+    QQuickItem* TryFind(const QString& name) const { return root ? Search(root.get(), name) : nullptr; }
 
     // A left click in the middle of the element (which must be shown).
     void Click(QQuickItem* item, QPointF at = {-1, -1}) {
         ASSERT_NE(item, nullptr);
+        // Layouts place their items when the window polishes.
+        if (QQuickTest::qIsPolishScheduled(&window)) {
+            ASSERT_TRUE(QQuickTest::qWaitForPolish(&window));
+        }
         ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
         if (at.x() < 0) at = QPointF(item->width() / 2, item->height() / 2);
         const QPoint point = item->mapToScene(at).toPoint();
         QTest::mouseClick(&window, Qt::LeftButton, {}, point);
     }
     void Click(const QString& name) { Click(Find(name)); }
+
+    static QQuickItem* Search(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        if (auto* child = item->findChild<QQuickItem*>(name)) return child;
+        for (auto* child : item->childItems())
+            if (auto* hit = Search(child, name)) return hit;
+        return nullptr;
+    }
 
     QQmlEngine engine;
     QQuickWindow window;

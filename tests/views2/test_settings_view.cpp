@@ -10,6 +10,7 @@
 #include "utilities/ServiceContainer.h"
 #include "viewmodels/SettingsViewModel.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -74,7 +75,7 @@ protected:
     bool Stored(const char* key) const {
         return QSettings(dir.filePath("settings.conf"), QSettings::IniFormat).value(key).toBool();
     }
-    QQuickItem* Picker(const char* name) { return harness.Find<QQuickItem>(QString(name) + "Picker"); }
+    QQuickItem* Picker(const char* name) { return harness.Find(QString(name) + "Picker"); }
     // Picks entry `index` of a combo box the way the user does: open, tap.
     void Choose(QQuickItem* combo, int index) {
         harness.Click(combo);
@@ -206,7 +207,7 @@ TEST_F(SettingsViewTest, DevicePanelOpensOverTheColumnFollowsPluggingAndClosesAt
     auto* overlay = harness.Find("MidiDevicePanelOverlay");
     auto* scroller = harness.Find("SettingsScroller");
     auto* host = harness.Find("MidiDevicePanelHost");
-    QSignalSpy shown(vm.get(), &SettingsViewModel::MidiDevicePanelShown);
+    QSignalSpy shown(vm.get(), &SettingsViewModel::midiDevicePanelShown);
     EXPECT_FALSE(overlay->isVisible());
 
     harness.Click(QString("ShowMidiDevicePanelButton"));
@@ -227,11 +228,11 @@ TEST_F(SettingsViewTest, DevicePanelOpensOverTheColumnFollowsPluggingAndClosesAt
     // A device plugged in while open shows up; Refresh asks again.
     devices->sources << "Fresh In";
     devices->DevicesChanged.Raise();
-    auto* fresh = harness.root->findChild<QQuickItem*>("SettingsText1Device_Fresh In");
+    auto* fresh = harness.TryFind("SettingsText1Device_Fresh In");
     ASSERT_NE(fresh, nullptr);
     devices->destinations << "Fresh Out";
     harness.Click(QString("MidiDeviceRefresh"));
-    EXPECT_NE(harness.root->findChild<QQuickItem*>("SettingsText2Device_Fresh Out"), nullptr);
+    EXPECT_NE(harness.TryFind("SettingsText2Device_Fresh Out"), nullptr);
 
     // Opened again while shown: fades in again from 0.
     vm->ShowMidiDevicePanelCommand()->execute(QVariant::fromValue<QObject*>(host));
