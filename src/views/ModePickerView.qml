@@ -42,7 +42,7 @@ Item {
                     Layout.margins: 2
                     Layout.bottomMargin: 4
                     text: picker.tr("ModePickerOptionCaption")
-                    font.pixelSize: 15
+                    font.pixelSize: 14
                     checked: picker.piano ? picker.piano.AutoViewEnabled === true : true
                     onToggled: if (picker.piano) picker.piano.AutoViewEnabled = checked
                     indicator: Rectangle {
