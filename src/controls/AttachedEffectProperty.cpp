@@ -111,8 +111,13 @@ void AttachedEffectProperty::OnBlurAlphaChanged(double, double newValue) {
     if (newValue > 0 && !layer_) {
         layer_ = CreateLayer(item);
     } else if (newValue == 0 && layer_) {
-        delete layer_.data();
+        // Out of the scene now, deleted once the change is over: the layer's
+        // bindings or a handler up the stack may still refer to it.
+        QQuickItem* old = layer_;
         layer_ = nullptr;
+        disconnect(old, nullptr, this, nullptr);
+        old->setParentItem(nullptr);
+        old->deleteLater();
     }
     // The layer shows the current value (a negative one leaves it in place).
     if (layer_) layer_->setProperty("blurAlpha", newValue);
@@ -142,7 +147,9 @@ QQuickItem* AttachedEffectProperty::CreateLayer(QQuickItem* item) {
     // Markup may set the value before the item has its place among its
     // siblings: look again once it has, and whenever it moves.
     connect(layer, &QQuickItem::parentChanged, this, &AttachedEffectProperty::UpdateBackdrop);
-    connect(item, &QQuickItem::parentChanged, this, &AttachedEffectProperty::UpdateBackdrop);
+    // The item's own watch is made once and kept for the next layers.
+    if (!itemParentWatch_)
+        itemParentWatch_ = connect(item, &QQuickItem::parentChanged, this, &AttachedEffectProperty::UpdateBackdrop);
     QMetaObject::invokeMethod(this, &AttachedEffectProperty::UpdateBackdrop, Qt::QueuedConnection);
     return layer;
 }

@@ -63,6 +63,7 @@ private:
     double blurAlpha_ = 0.0;
     QPointer<QQuickItem> source_;
     QPointer<QQuickItem> layer_;
+    QMetaObject::Connection itemParentWatch_;
 };
 
 } // namespace Clavern

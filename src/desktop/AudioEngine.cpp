@@ -290,6 +290,9 @@ void AudioEngine::NoteOff(std::uint8_t note, std::uint8_t channel) {
 }
 
 void AudioEngine::ControlChange(std::uint8_t controller, std::uint8_t value, std::uint8_t channel) {
+    // The send stays full: the room heard is the one the reverb level selects,
+    // not what a song last asked for (FluidSynth keeps it past a reset).
+    if (controller == ReverbSendController) return;
     std::lock_guard lock(mutex_);
     if (synth_) fluid_synth_cc(synth_, channel, controller, value);
 }

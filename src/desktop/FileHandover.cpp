@@ -1,5 +1,6 @@
 #include "desktop/FileHandover.h"
 
+#include "models/ImportFolder.h"
 #include "models/SongFileItem.h"
 #include "utilities/Dispatcher.h"
 #include "utilities/Log.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <exception>
@@ -18,18 +18,6 @@
 namespace Clavern::Desktop {
 
 namespace {
-
-QString NumberedName(const QString& name, int n) {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) return QStringLiteral("%1 (%2)").arg(name).arg(n);
-    return QStringLiteral("%1 (%2)%3").arg(name.left(dot)).arg(n).arg(name.mid(dot));
-}
-
-bool SameContent(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() != data.size()) return false;
-    return f.readAll() == data;
-}
 
 QStringList LocalFiles(const QMimeData* mime) {
     QStringList files;
@@ -64,18 +52,14 @@ ImportResult ImportFile(const QString& source, const QString& importFolder) {
     const QByteArray data = in.readAll();
     in.close();
 
-    QString destination;
-    for (int n = 1;; ++n) {
-        destination = SongFileItem::JoinInside(folder, n == 1 ? name : NumberedName(name, n));
-        if (destination.isEmpty())
-            return {Kind::Refused, {}, QStringLiteral("\"%1\" leaves the import folder").arg(name)};
-        if (!QFileInfo::exists(destination)) break;
-        if (SameContent(destination, data)) return {Kind::Reused, destination, {}};
+    try {
+        const StoredFile stored = StoreUniqueFile(folder, name, data);
+        return {stored.Reused ? Kind::Reused : Kind::Copied, QDir(folder).filePath(stored.Name), {}};
+    } catch (const UnsafeFileName& e) {
+        return {Kind::Refused, {}, QString::fromUtf8(e.what())};
+    } catch (const std::exception& e) {
+        return {Kind::Failed, {}, QString::fromUtf8(e.what())};
     }
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        return {Kind::Failed, {}, QStringLiteral("\"%1\" cannot be written: %2").arg(destination, out.errorString())};
-    return {Kind::Copied, destination, {}};
 }
 
 FileHandover::FileHandover(QString importFolder, Opener open, Alert alert)

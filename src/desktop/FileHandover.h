@@ -29,9 +29,9 @@ struct ImportResult {
 
 // Copies `source` into `importFolder` (created when missing) under its base
 // name. The file is resolved once and read from that one path. An earlier
-// import of the same name with other content is kept: the copy then gets the
-// first free name "name (2).ext", "name (3).ext", ...; the copy is written
-// atomically.
+// import of the same name with other content is kept (the library's rule:
+// the copy gets the first free "name-2.ext", "name-3.ext", ...); the copy is
+// written atomically.
 ImportResult ImportFile(const QString& source, const QString& importFolder);
 
 class FileHandover {

@@ -24,6 +24,10 @@ public:
     // numeric addresses), without this client's own ports.
     virtual QStringList Sources() = 0;
     virtual QStringList Destinations() = 0;
+    // Every port present, sources and destinations, as something that also
+    // changes when a device is unplugged and plugged in again under the same
+    // name (the MIDI system then drops connections to the old port).
+    virtual QStringList PortIdentities() = 0;
 
     // Connect the input port to source `index` of Sources(), which must still
     // carry `name`; incoming messages go to the handler until CloseInput.

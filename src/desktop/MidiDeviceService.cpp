@@ -96,8 +96,7 @@ void MidiDeviceService::Start() {
         std::lock_guard lock(mutex_);
         old = std::move(backend_);
         outputOpen_ = false;
-        seenSources_.clear();
-        seenDestinations_.clear();
+        seenPorts_.clear();
     }
     old.reset(); // closes the old client's ports
 
@@ -112,8 +111,7 @@ void MidiDeviceService::Start() {
     {
         std::lock_guard lock(mutex_);
         backend_ = std::move(fresh);
-        seenSources_ = backend_->Sources();
-        seenDestinations_ = backend_->Destinations();
+        seenPorts_ = backend_->PortIdentities();
     }
     Reconnect();
     if (!poller_.joinable()) poller_ = std::thread(&MidiDeviceService::PollLoop, this);
@@ -203,9 +201,12 @@ void MidiDeviceService::HandleInput(const std::uint8_t* data, std::size_t size) 
     for (const QString& problem : problems) qCWarning(lcMidi) << "MIDI input:" << problem;
     if (events.empty()) return;
 
-    QString line;
-    for (std::size_t i = 0; i < size; ++i) line += Hex(data[i]) + QLatin1Char(' ');
-    qCDebug(lcMidi).noquote() << "MIDI in:" << line;
+    // The input thread formats nothing unless debug logging asks for it.
+    if (lcMidi().isDebugEnabled()) {
+        QString line;
+        for (std::size_t i = 0; i < size; ++i) line += Hex(data[i]) + QLatin1Char(' ');
+        qCDebug(lcMidi).noquote() << "MIDI in:" << line;
+    }
     for (const MidiEvent& event : events) {
         qCDebug(lcMidi).noquote() << "MIDI event:" << Hex(event.StatusByte());
         // A failing handler must not end the input thread, nor keep the
@@ -300,11 +301,11 @@ void MidiDeviceService::PollOnce() {
     {
         std::lock_guard lock(mutex_);
         if (!backend_) return;
-        QStringList sources = backend_->Sources();
-        QStringList destinations = backend_->Destinations();
-        if (sources == seenSources_ && destinations == seenDestinations_) return;
-        seenSources_ = std::move(sources);
-        seenDestinations_ = std::move(destinations);
+        // Identities, not only names: a device plugged in again under the
+        // same name needs its input connected again.
+        QStringList ports = backend_->PortIdentities();
+        if (ports == seenPorts_) return;
+        seenPorts_ = std::move(ports);
     }
     qCInfo(lcMidi) << "MIDI devices changed";
     try {

@@ -82,8 +82,7 @@ private:
     QString outputDeviceName_;
     QString selectedDestination_;
     bool outputOpen_ = false;
-    QStringList seenSources_;
-    QStringList seenDestinations_;
+    QStringList seenPorts_; // the backend's PortIdentities at the last look
 
     std::atomic<bool> outputMode_{false};
 

@@ -113,7 +113,7 @@ std::vector<RtMidiBackend::Port> RtMidiBackend::ListPorts(T& midi) {
         if (raw.empty()) continue; // gone since the count was taken
         QString name = StableName(raw, api_);
         if (IsOwnPort(name)) continue;
-        ports.push_back({std::move(name), i});
+        ports.push_back({std::move(name), QString::fromStdString(raw).trimmed(), i});
     }
     return ports;
 }
@@ -128,6 +128,13 @@ QStringList RtMidiBackend::Destinations() {
     QStringList names;
     for (const Port& p : ListPorts(*out_)) names.append(p.Name);
     return names;
+}
+
+QStringList RtMidiBackend::PortIdentities() {
+    QStringList ids;
+    for (const Port& p : ListPorts(*in_)) ids.append(QStringLiteral("in ") + p.Identity);
+    for (const Port& p : ListPorts(*out_)) ids.append(QStringLiteral("out ") + p.Identity);
+    return ids;
 }
 
 bool RtMidiBackend::OpenInput(int index, const QString& name, InputHandler handler) {

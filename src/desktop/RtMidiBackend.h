@@ -46,6 +46,9 @@ public:
 
     QStringList Sources() override;
     QStringList Destinations() override;
+    // The ports' names as the system reports them: under ALSA with the
+    // client:port address, which a device plugged in again usually changes.
+    QStringList PortIdentities() override;
     bool OpenInput(int index, const QString& name, InputHandler handler) override;
     void CloseInput() override;
     bool OpenOutput(int index, const QString& name) override;
@@ -55,6 +58,7 @@ public:
 private:
     struct Port {
         QString Name;
+        QString Identity;         // the name as reported, address included
         unsigned int Number = 0; // RtMidi's port number
     };
     template <typename T>

@@ -43,12 +43,16 @@ void SceneHost::SetRenderer(std::shared_ptr<ISceneRenderer> renderer) {
 }
 
 void SceneHost::handleWindowChanged(QQuickWindow* window) {
+    // One hook at a time: the old window's (or the same window's, when the
+    // item left it and came back) goes before a new one is made.
+    disconnect(renderHook_);
+    disconnect(invalidatedHook_);
     if (!window) return;
     // beforeRenderPassRecording: after the window's clear, before the QML
     // items are drawn, inside the same render pass.
-    connect(window, &QQuickWindow::beforeRenderPassRecording, this, &SceneHost::renderUnder,
-            Qt::DirectConnection);
-    connect(window, &QQuickWindow::sceneGraphInvalidated, this, [this] {
+    renderHook_ = connect(window, &QQuickWindow::beforeRenderPassRecording, this, &SceneHost::renderUnder,
+                          Qt::DirectConnection);
+    invalidatedHook_ = connect(window, &QQuickWindow::sceneGraphInvalidated, this, [this] {
         if (renderer_ && rendererInitialized_) renderer_->ReleaseGL();
         for (auto& old : retired_) old->ReleaseGL();
         retired_.clear();

@@ -45,6 +45,8 @@ private:
     void handleWindowChanged(QQuickWindow* window);
     void renderUnder();
 
+    QMetaObject::Connection renderHook_;
+    QMetaObject::Connection invalidatedHook_;
     QColor clearColor_{QColor(0x10, 0x14, 0x1c)};
     std::shared_ptr<ISceneRenderer> renderer_;
     std::vector<std::shared_ptr<ISceneRenderer>> retired_;

@@ -93,32 +93,26 @@ void AppSettings::Load(QDateTime& field, const QString& key) {
         qCWarning(lcSettings) << "setting" << key << "is not a date - using its default";
 }
 
-namespace {
-void Commit(QSettings& store, const QString& key) {
-    store.sync();
-    if (store.status() != QSettings::NoError)
-        qCWarning(lcSettings) << "setting" << key << "could not be saved to" << store.fileName();
-}
-} // namespace
-
-void AppSettings::Write(const QString& key, bool value) {
+bool AppSettings::Commit(const QString& key, const QVariant& value, const QVariant& previous) {
+    // QSettings keeps the first error it met (a damaged read, an earlier
+    // failed write): this write gets a status of its own.
+    if (store_->status() != QSettings::NoError)
+        store_ = std::make_unique<QSettings>(store_->fileName(), QSettings::IniFormat);
     store_->setValue(key, value);
-    Commit(*store_, key);
+    store_->sync();
+    if (store_->status() == QSettings::NoError) return true;
+    qCWarning(lcSettings) << "setting" << key << "could not be saved to" << store_->fileName();
+    // QSettings would keep trying to write the value with later writes.
+    store_->setValue(key, previous);
+    return false;
 }
 
-void AppSettings::Write(const QString& key, int value) {
-    store_->setValue(key, value);
-    Commit(*store_, key);
+QVariant AppSettings::Encode(const QString& value) {
+    return value.isNull() ? QVariant() : QVariant(value);
 }
 
-void AppSettings::Write(const QString& key, const QString& value) {
-    store_->setValue(key, value.isNull() ? QVariant() : QVariant(value));
-    Commit(*store_, key);
-}
-
-void AppSettings::Write(const QString& key, const QDateTime& value) {
-    store_->setValue(key, value.isValid() ? QVariant(value.toUTC().toString(Qt::ISODateWithMs)) : QVariant());
-    Commit(*store_, key);
+QVariant AppSettings::Encode(const QDateTime& value) {
+    return value.isValid() ? QVariant(value.toUTC().toString(Qt::ISODateWithMs)) : QVariant();
 }
 
 } // namespace Clavern

@@ -1,7 +1,8 @@
 #pragma once
 // The persisted user settings. Each lives in a QSettings file under a key equal
 // to its property name; the constructor reads them all once, and each setter
-// that changes a value writes it at once and then announces the name.
+// that changes a value writes it at once and then announces the name. A value
+// that could not be written is logged, and neither kept nor announced.
 //
 // Texts: a null text is stored as such and comes back null after a restart.
 // SettingsStamp: a null QDateTime means "never stored"; stamps are kept as
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -132,19 +134,19 @@ private:
     void Load(int& field, const QString& key);
     void Load(QString& field, const QString& key);
     void Load(QDateTime& field, const QString& key);
-    void Write(const QString& key, bool value);
-    void Write(const QString& key, int value);
-    void Write(const QString& key, const QString& value);
-    void Write(const QString& key, const QDateTime& value);
-    static bool Same(const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; }
-    template <typename T>
-    static bool Same(const T& a, const T& b) { return a == b; }
-
+    // The stored form of each type.
+    static QVariant Encode(bool value) { return value; }
+    static QVariant Encode(int value) { return value; }
+    static QVariant Encode(const QString& value);
+    static QVariant Encode(const QDateTime& value);
+    // Writes the value and returns whether it is now stored; a value that
+    // was not stored gives way to the previous one again.
+    bool Commit(const QString& key, const QVariant& value, const QVariant& previous);
     template <typename T>
     void Store(T& field, const T& value, const QString& key) {
-        if (Same(field, value)) return;
+        if (SameValue(field, value)) return;
+        if (!Commit(key, Encode(value), Encode(field))) return; // neither kept nor announced
         field = value;
-        Write(key, value);
         OnPropertyChanged(key);
     }
 

@@ -24,6 +24,7 @@ public:
     virtual void Soft(std::uint8_t value) = 0;
     virtual void Record(const MidiEvent& event) = 0;
 
+    // From idle (after Reset or Clear) a new, empty take; after Stop the take goes on.
     virtual void Start() = 0;
     virtual void Stop() = 0;
     virtual void Reset() = 0;

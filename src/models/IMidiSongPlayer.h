@@ -38,7 +38,8 @@ public:
 
     // Raised on the player's worker before each message is routed.
     Event<const TimedMidiMessage&> MessageRouted;
-    // Raised on every store of IsPlaying.
+    // Raised on every store of IsPlaying, on the player's worker; Position is
+    // already that of the new state.
     Event<> PlayingChanged;
 };
 

@@ -67,7 +67,18 @@ void KeyboardMidiRecorder::SetState(int state, bool stopNow) {
     StateChanged.Raise();
 }
 
-void KeyboardMidiRecorder::Start() { SetState(Recording); }
+void KeyboardMidiRecorder::Start() {
+    {
+        // From idle a new take begins; from stopped the take goes on.
+        std::lock_guard lock(mutex_);
+        if (state_ == Idle) {
+            start_.reset();
+            stop_.reset();
+            recorded_.clear();
+        }
+    }
+    SetState(Recording);
+}
 void KeyboardMidiRecorder::Stop() { SetState(Stopped, true); }
 
 void KeyboardMidiRecorder::Reset() {

@@ -14,6 +14,28 @@ namespace {
 constexpr double LongestWaitMs = 1e12; // keeps absurd speeds from overflowing
 }
 
+MidiSongPlayer::Completion::Completion() {
+    Done = Promise.future();
+    Promise.start();
+}
+
+void MidiSongPlayer::Completion::Finish(std::exception_ptr error) {
+    {
+        std::lock_guard lock(Mutex);
+        Error = std::move(error);
+    }
+    Promise.finish();
+}
+
+void MidiSongPlayer::Completion::Rethrow() {
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(Mutex);
+        error = Error;
+    }
+    if (error) std::rethrow_exception(error);
+}
+
 MidiSongPlayer::MidiSongPlayer(std::shared_ptr<IMidiOutput> output, std::shared_ptr<IClock> clock)
     : output_(std::move(output)), clock_(std::move(clock)) {
     if (!output_) throw std::invalid_argument("MidiSongPlayer: output is null");
@@ -23,14 +45,29 @@ MidiSongPlayer::MidiSongPlayer(std::shared_ptr<IMidiOutput> output, std::shared_
 
 MidiSongPlayer::~MidiSongPlayer() {
     alive_->store(false);
-    isPlaying_.store(false);
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queueMutex_);
         quit_ = true;
     }
     wake_.Interrupt();
-    workerCv_.notify_all();
+    queueCv_.notify_all();
     worker_.join();
+}
+
+std::shared_ptr<MidiSongPlayer::Completion> MidiSongPlayer::Post(Request request, bool acknowledged) {
+    if (acknowledged) request.Ack = std::make_shared<Completion>();
+    std::shared_ptr<Completion> ack = request.Ack;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (quit_) {
+            if (ack) ack->Finish();
+            return ack;
+        }
+        queue_.push_back(std::move(request));
+    }
+    wake_.Interrupt();
+    queueCv_.notify_all();
+    return ack;
 }
 
 void MidiSongPlayer::SetSpeed(double speed) {
@@ -39,6 +76,9 @@ void MidiSongPlayer::SetSpeed(double speed) {
         return;
     }
     speed_.store(speed);
+    Request request{Request::Op::Speed};
+    request.Speed = speed;
+    Post(std::move(request), false);
 }
 
 MidiSongPlayer::MessageList MidiSongPlayer::Messages() const {
@@ -47,8 +87,10 @@ MidiSongPlayer::MessageList MidiSongPlayer::Messages() const {
 }
 
 void MidiSongPlayer::SetMessages(MessageList messages) {
-    std::lock_guard lock(mutex_);
-    messages_ = std::move(messages);
+    Request request{Request::Op::Load};
+    request.Messages = std::move(messages);
+    request.Generation = ++loads_;
+    Post(std::move(request), false);
 }
 
 MidiSongPlayer::NoteList MidiSongPlayer::Notes() const {
@@ -57,137 +99,272 @@ MidiSongPlayer::NoteList MidiSongPlayer::Notes() const {
 }
 
 void MidiSongPlayer::SetNotes(NoteList notes) {
-    std::lock_guard lock(mutex_);
-    notes_ = std::move(notes);
-}
-
-void MidiSongPlayer::SetIsPlaying(bool playing) {
-    {
-        std::lock_guard route(routeMutex_);
-        isPlaying_.store(playing);
-    }
-    if (!playing) wake_.Interrupt();
-    PlayingChanged.Raise();
-}
-
-std::shared_ptr<MidiSongPlayer::Run> MidiSongPlayer::CurrentRun() const {
-    std::lock_guard lock(mutex_);
-    return current_;
+    Request request{Request::Op::Load};
+    request.Notes = std::move(notes);
+    Post(std::move(request), false);
 }
 
 IMidiSongPlayer::Milliseconds MidiSongPlayer::Position() const {
     std::lock_guard lock(mutex_);
     if (!messages_ || messages_->empty()) return Milliseconds(0);
-    const std::size_t index = std::min(playIndex_, messages_->size() - 1);
-    const std::int64_t base = (*messages_)[index].TimeMs;
-    if (!isPlaying_.load()) return Milliseconds(base);
-    const double elapsedMs = std::chrono::duration<double, std::milli>(clock_->Now() - lastTick_).count();
-    return Milliseconds(base + std::int64_t(std::max(0.0, elapsedMs) * speed_.load()));
+    if (!isPlaying_.load()) {
+        const std::size_t index = std::min(playIndex_, messages_->size() - 1);
+        return Milliseconds((*messages_)[index].TimeMs);
+    }
+    const double elapsedMs = std::chrono::duration<double, std::milli>(clock_->Now() - songTick_).count();
+    return Milliseconds(std::int64_t(songMs_ + std::max(0.0, elapsedMs) * appliedSpeed_));
 }
 
 Task<> MidiSongPlayer::PlayAsync() {
-    const auto alive = alive_;
-    std::shared_ptr<Run> run;
-    for (;;) {
-        std::shared_ptr<Run> running;
-        {
-            std::lock_guard lock(mutex_);
-            if (!messages_ || messages_->empty()) co_return;
-            if (!current_) {
-                run = std::make_shared<Run>();
-                run->Messages = messages_;
-                run->Done = run->Promise.future();
-                run->Promise.start();
-                current_ = run;
-                break;
-            }
-            running = current_;
-        }
-        // One loop at a time: while a loop plays, wait for it instead of
-        // starting a second one over the same position. A loop that is
-        // being paused is awaited and then replaced by a new one.
-        const bool stopping = !isPlaying_.load();
-        co_await running->Done;
-        if (!stopping || !alive->load()) co_return;
-    }
-
-    SetIsPlaying(true);
-    durationMs_.store(run->Messages->back().TimeMs);
-    wake_.Reset();
+    const std::shared_ptr<Completion> ack = Post(Request{Request::Op::Play});
+    co_await ack->Done;
+    ack->Rethrow();
+    std::shared_ptr<Completion> run;
     {
-        std::lock_guard lock(mutex_);
-        lastTick_ = clock_->Now();
-        go_ = true;
+        std::lock_guard lock(ack->Mutex);
+        run = ack->Run;
     }
-    workerCv_.notify_all();
-
+    if (!run) co_return; // no song, or the player is gone
     co_await run->Done;
-    if (!alive->load()) co_return;
+    run->Rethrow();
+}
 
-    bool newer;
-    {
-        std::lock_guard lock(mutex_);
-        newer = current_ && current_ != run;
+Task<> MidiSongPlayer::PauseAsync() {
+    const std::shared_ptr<Completion> ack = Post(Request{Request::Op::Pause});
+    co_await ack->Done;
+    ack->Rethrow();
+}
+
+Task<> MidiSongPlayer::StopAsync() {
+    const std::shared_ptr<Completion> ack = Post(Request{Request::Op::Stop});
+    co_await ack->Done;
+    ack->Rethrow();
+}
+
+Task<> MidiSongPlayer::SeekAsync(Milliseconds position) {
+    Request request{Request::Op::Seek};
+    request.PositionMs = position.count();
+    const std::shared_ptr<Completion> ack = Post(std::move(request));
+    co_await ack->Done;
+    ack->Rethrow();
+}
+
+Task<bool> MidiSongPlayer::LoadAsync(QByteArray midiFile) {
+    const auto alive = alive_;
+    const std::uint64_t generation = ++loads_;
+    struct Song {
+        MessageList Messages;
+        NoteList Notes;
+    };
+    // Named before the co_await: see "The asynchronous convention" in
+    // docs/ARCHITECTURE.md on temporaries with destructors.
+    auto read = [bytes = std::move(midiFile)]() -> Song {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        auto messages = std::make_shared<const std::vector<TimedMidiMessage>>(
+            CollectMessages(Midi::ReadStandardMidiFile(std::span(data, std::size_t(bytes.size())))));
+        auto notes = std::make_shared<const std::vector<NoteEvent>>(BuildNotes(*messages));
+        return Song{std::move(messages), std::move(notes)};
+    };
+    Song song;
+    try {
+        song = co_await RunOnWorker(std::move(read));
+    } catch (const Midi::MidiFileError& e) {
+        qCWarning(lcPlayer) << "cannot read the MIDI file:" << e.what();
+        co_return false;
     }
-    // A play started after this loop ended owns IsPlaying now.
-    if (!newer) SetIsPlaying(false);
-    if (run->Error) std::rethrow_exception(run->Error);
+    if (!alive->load()) co_return false;
+    Request request{Request::Op::Load};
+    request.Messages = std::move(song.Messages);
+    request.Notes = std::move(song.Notes);
+    request.Generation = generation;
+    const std::shared_ptr<Completion> ack = Post(std::move(request));
+    co_await ack->Done;
+    ack->Rethrow();
+    std::lock_guard lock(ack->Mutex);
+    co_return ack->Result;
 }
 
 void MidiSongPlayer::WorkerMain() {
-    std::unique_lock lock(mutex_);
     for (;;) {
-        workerCv_.wait(lock, [this] { return quit_ || go_; });
-        if (quit_ && !go_) return;
-        go_ = false;
-        const std::shared_ptr<Run> run = current_;
-        const bool quitting = quit_;
-        lock.unlock();
-        try {
-            if (!quitting) PlayLoop(*run->Messages);
-        } catch (...) {
-            run->Error = std::current_exception();
-            qCWarning(lcPlayer) << "playing stopped by an error";
+        std::deque<Request> requests;
+        bool quit = false;
+        {
+            std::unique_lock lock(queueMutex_);
+            if (!run_) queueCv_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+            // Reset under the queue's lock: a request posted after the swap
+            // interrupts the next wait again.
+            wake_.Reset();
+            requests.swap(queue_);
+            quit = quit_;
         }
-        lock.lock();
-        current_.reset();
-        lock.unlock();
-        run->Promise.finish();
-        lock.lock();
+        if (quit) {
+            for (Request& r : requests)
+                if (r.Ack) r.Ack->Finish();
+            if (run_) std::exchange(run_, {})->Finish();
+            std::lock_guard lock(mutex_);
+            isPlaying_.store(false);
+            return;
+        }
+        for (Request& r : requests) {
+            try {
+                Execute(r);
+                if (r.Ack) r.Ack->Finish();
+            } catch (...) {
+                qCWarning(lcPlayer) << "a player request failed";
+                if (r.Ack) r.Ack->Finish(std::current_exception());
+            }
+        }
+        if (run_) Step();
     }
 }
 
-void MidiSongPlayer::PlayLoop(const std::vector<TimedMidiMessage>& messages) {
-    std::size_t i;
-    std::int32_t current;
+void MidiSongPlayer::Execute(Request& r) {
+    using Op = Request::Op;
+    switch (r.Kind) {
+    case Op::Play: StartRun(*r.Ack); return;
+    case Op::Pause: Halt(); return;
+    case Op::Stop: {
+        EndRun();
+        {
+            std::lock_guard lock(mutex_);
+            playIndex_ = 0;
+            currentTime_ = 0;
+        }
+        Halt();
+        return;
+    }
+    case Op::Seek: {
+        MessageList messages = Messages();
+        if (!messages) return;
+        Halt();
+        const auto it = std::find_if(messages->begin(), messages->end(), [&](const TimedMidiMessage& m) {
+            return double(m.TimeMs) >= double(r.PositionMs);
+        });
+        if (it == messages->end()) return;
+        std::lock_guard lock(mutex_);
+        playIndex_ = std::size_t(it - messages->begin());
+        currentTime_ = it->TimeMs;
+        return;
+    }
+    case Op::Speed: {
+        std::lock_guard lock(mutex_);
+        if (run_) { // the song time reached so far, at the old speed
+            const IClock::TimePoint now = clock_->Now();
+            songMs_ += std::chrono::duration<double, std::milli>(now - songTick_).count() * appliedSpeed_;
+            songTick_ = now;
+        }
+        appliedSpeed_ = r.Speed;
+        return;
+    }
+    case Op::Load: {
+        if (r.Messages) {
+            if (r.Generation < loadedGeneration_) {
+                qCInfo(lcPlayer) << "a later load replaced this song before it was loaded";
+                std::lock_guard lock(r.Ack->Mutex);
+                r.Ack->Result = false;
+                return;
+            }
+            loadedGeneration_ = r.Generation;
+            // A change of song takes effect at once: the old song stops sounding.
+            if (run_) Halt();
+            const MessageList& messages = *r.Messages;
+            durationMs_.store(messages && !messages->empty() ? messages->back().TimeMs : 0);
+            std::lock_guard lock(mutex_);
+            messages_ = messages;
+            playIndex_ = 0;
+            currentTime_ = 0;
+        }
+        if (r.Notes) {
+            std::lock_guard lock(mutex_);
+            notes_ = *r.Notes;
+        }
+        return;
+    }
+    }
+}
+
+void MidiSongPlayer::StartRun(Completion& ack) {
+    if (!run_) {
+        const MessageList messages = Messages();
+        if (!messages || messages->empty()) return;
+        run_ = std::make_shared<Completion>();
+        {
+            std::lock_guard lock(mutex_);
+            if (playIndex_ >= messages->size()) {
+                playIndex_ = 0;
+                currentTime_ = 0;
+            }
+            next_ = playIndex_; // a resumed song routes its last message once more
+            songMs_ = currentTime_;
+            songTick_ = clock_->Now();
+        }
+        durationMs_.store(messages->back().TimeMs);
+        SetIsPlaying(true);
+    }
+    std::lock_guard lock(ack.Mutex);
+    ack.Run = run_;
+}
+
+void MidiSongPlayer::EndRun(std::exception_ptr error) {
+    if (!run_) return;
+    const std::shared_ptr<Completion> run = std::exchange(run_, {});
+    SetIsPlaying(false);
+    run->Finish(std::move(error));
+}
+
+void MidiSongPlayer::Halt() {
+    EndRun();
+    output_->AllSoundOff();
+    output_->ResetAllControllers();
+}
+
+void MidiSongPlayer::Step() {
+    const MessageList messages = Messages();
+    if (next_ >= messages->size()) { // the end: the next play starts over
+        {
+            std::lock_guard lock(mutex_);
+            playIndex_ = 0;
+            currentTime_ = 0;
+        }
+        EndRun();
+        return;
+    }
+    const TimedMidiMessage& m = (*messages)[next_];
+    IClock::TimePoint deadline;
+    double ahead;
     {
         std::lock_guard lock(mutex_);
-        i = playIndex_;
-        current = currentTime_;
+        ahead = double(m.TimeMs) - songMs_;
+        const double ms = std::min(std::trunc(ahead * (1.0 / appliedSpeed_)), LongestWaitMs);
+        deadline = songTick_ + std::chrono::milliseconds(std::int64_t(ms));
     }
-    if (i >= messages.size()) { // a shorter song was loaded meanwhile
-        i = 0;
-        current = 0;
+    // Interrupted by a request: carry it out, then work the wait out again.
+    if (ahead > 0 && !clock_->WaitUntil(deadline, wake_)) return;
+    try {
+        RouteMessage(m);
+    } catch (...) {
+        qCWarning(lcPlayer) << "playing stopped by an error";
+        EndRun(std::current_exception());
+        return;
     }
-    for (; i < messages.size(); ++i) {
-        if (!isPlaying_.load()) return;
-        const TimedMidiMessage& m = messages[i];
-        const std::int64_t wait = std::int64_t(m.TimeMs) - current;
-        if (wait > 0) {
-            double speed = speed_.load();
-            if (!(speed > 0)) speed = 1.0;
-            const double ms = std::min(std::trunc(double(wait) * (1.0 / speed)), LongestWaitMs);
-            if (!clock_->WaitFor(std::chrono::milliseconds(std::int64_t(ms)), wake_)) return;
-        }
-        {
-            std::lock_guard route(routeMutex_);
-            if (!isPlaying_.load()) return;
-            RouteMessage(m);
-        }
+    std::lock_guard lock(mutex_);
+    playIndex_ = next_++;
+    currentTime_ = m.TimeMs;
+    songMs_ = m.TimeMs;
+    songTick_ = clock_->Now();
+}
+
+void MidiSongPlayer::SetIsPlaying(bool playing) {
+    {
         std::lock_guard lock(mutex_);
-        current = currentTime_ = m.TimeMs;
-        playIndex_ = i;
-        lastTick_ = clock_->Now();
+        isPlaying_.store(playing);
+    }
+    try {
+        PlayingChanged.Raise();
+    } catch (const std::exception& e) {
+        qCWarning(lcPlayer) << "a PlayingChanged handler failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcPlayer) << "a PlayingChanged handler failed";
     }
 }
 
@@ -207,81 +384,12 @@ void MidiSongPlayer::RouteMessage(const TimedMidiMessage& m) {
     else if (e.IsNoteOff()) output_->NoteOff(e.Msb(), e.Channel());
 }
 
-Task<> MidiSongPlayer::PauseAsync() {
-    const auto alive = alive_;
-    SetIsPlaying(false);
-    if (auto run = CurrentRun()) co_await run->Done;
-    if (!alive->load()) co_return;
-    output_->AllSoundOff();
-    output_->ResetAllControllers();
-}
-
-Task<> MidiSongPlayer::StopAsync() {
-    const auto alive = alive_;
-    SetIsPlaying(false);
-    if (auto run = CurrentRun()) co_await run->Done;
-    if (!alive->load()) co_return;
-    {
-        std::lock_guard lock(mutex_);
-        playIndex_ = 0;
-        currentTime_ = 0;
-    }
-    output_->AllSoundOff();
-    output_->ResetAllControllers();
-}
-
-Task<> MidiSongPlayer::SeekAsync(Milliseconds position) {
-    const MessageList messages = Messages();
-    if (!messages) co_return;
-    const auto alive = alive_;
-    co_await PauseAsync();
-    if (!alive->load()) co_return;
-    const auto it = std::find_if(messages->begin(), messages->end(), [&](const TimedMidiMessage& m) {
-        return double(m.TimeMs) >= double(position.count());
-    });
-    if (it == messages->end()) co_return;
-    std::lock_guard lock(mutex_);
-    playIndex_ = std::size_t(it - messages->begin());
-    currentTime_ = it->TimeMs;
-}
-
 std::vector<TimedMidiMessage> MidiSongPlayer::CollectMessages(const Midi::MidiFile& song) {
     return Midi::PlayThrough(song);
 }
 
 std::vector<NoteEvent> MidiSongPlayer::BuildNotes(const std::vector<TimedMidiMessage>& messages) {
     return Midi::PairNotes(messages, false);
-}
-
-Task<bool> MidiSongPlayer::LoadAsync(QByteArray midiFile) {
-    const auto alive = alive_;
-    MessageList messages;
-    auto read = [bytes = std::move(midiFile)]() -> MessageList {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-        return std::make_shared<const std::vector<TimedMidiMessage>>(
-            CollectMessages(Midi::ReadStandardMidiFile(std::span(data, std::size_t(bytes.size())))));
-    };
-    try {
-        messages = co_await RunOnWorker(std::move(read));
-    } catch (const Midi::MidiFileError& e) {
-        qCWarning(lcPlayer) << "cannot read the MIDI file:" << e.what();
-        co_return false;
-    }
-    if (!alive->load()) co_return false;
-    // A change of song takes effect at once: the old song stops sounding.
-    if (CurrentRun()) co_await PauseAsync();
-    if (!alive->load()) co_return false;
-    SetMessages(messages);
-    // Named before the co_await: see "The asynchronous convention" in
-    // docs/ARCHITECTURE.md on temporaries with destructors.
-    auto build = [messages]() -> NoteList {
-        return std::make_shared<const std::vector<NoteEvent>>(BuildNotes(*messages));
-    };
-    NoteList notes = co_await RunOnWorker(std::move(build));
-    if (!alive->load()) co_return false;
-    SetNotes(std::move(notes));
-    durationMs_.store(messages->empty() ? 0 : messages->back().TimeMs);
-    co_return true;
 }
 
 std::vector<NoteEvent> MidiSongPlayer::GetNotesInWindow(Milliseconds from, Milliseconds window) const {

@@ -1,10 +1,15 @@
 #pragma once
 // Plays a Standard MIDI File into an IMidiOutput at a chosen speed.
 //
-// The play loop runs on the player's own thread and waits out the gaps
-// between messages on an IClock; pausing, stopping, seeking and loading
-// another song interrupt that wait at once. Every message is published
-// through MessageRouted before it goes to the output.
+// Every change of the player's state happens on its own thread, in the order
+// asked for: loading, play, pause, stop, seek and speed are requests in one
+// queue that the thread drains between messages. A request interrupts the
+// wait in progress; afterwards the thread works out the wait again from song
+// time, so a speed change also retimes the gap already begun. The tasks of
+// the ...Async methods complete once their request has been carried out (and
+// PlayAsync once playing has ended). Every message is published through
+// MessageRouted before it goes to the output; PlayingChanged is raised on the
+// player's thread too.
 
 #include "models/IMidiOutput.h"
 #include "models/IMidiSongPlayer.h"
@@ -17,9 +22,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,6 +52,7 @@ public:
     std::shared_ptr<IMidiOutput> Output() const override { return output_; }
 
     MessageList Messages() const;
+    // Takes effect in order with the other requests, as a load does.
     void SetMessages(MessageList messages);
     NoteList Notes() const;
     void SetNotes(NoteList notes);
@@ -55,6 +63,8 @@ public:
     Task<> PauseAsync() override;
     Task<> StopAsync() override;
     Task<> SeekAsync(Milliseconds position) override;
+    // A load stops the song that plays and starts the new one at its
+    // beginning; of two loads in flight the later call wins.
     Task<bool> LoadAsync(QByteArray midiFile) override;
     std::vector<NoteEvent> GetNotesInWindow(Milliseconds from, Milliseconds window) const override;
 
@@ -64,44 +74,74 @@ public:
     static std::vector<NoteEvent> BuildNotes(const std::vector<TimedMidiMessage>& messages);
 
 private:
-    struct Run {
-        MessageList Messages;
+    // Completes a request or a run of the play loop; what it hands back is
+    // guarded by its own lock, so the hand-over is visible to the thread
+    // sanitizer and not only through Qt's future.
+    struct Completion {
+        Completion();
+        void Finish(std::exception_ptr error = {});
+        void Rethrow();
+
         QPromise<void> Promise;
         QFuture<void> Done;
+        std::mutex Mutex;
         std::exception_ptr Error;
+        std::shared_ptr<Completion> Run; // a play request: the run to await
+        bool Result = true;
     };
 
-    void SetIsPlaying(bool playing);
-    std::shared_ptr<Run> CurrentRun() const;
+    struct Request {
+        enum class Op { Load, Play, Pause, Stop, Seek, Speed } Kind;
+        std::optional<MessageList> Messages;
+        std::optional<NoteList> Notes;
+        std::uint64_t Generation = 0;
+        std::int64_t PositionMs = 0;
+        double Speed = 1.0;
+        std::shared_ptr<Completion> Ack; // null when nobody awaits the request
+    };
+
+    std::shared_ptr<Completion> Post(Request request, bool acknowledged = true);
     void WorkerMain();
-    void PlayLoop(const std::vector<TimedMidiMessage>& messages);
+    void Execute(Request& request);
+    void StartRun(Completion& ack);
+    void EndRun(std::exception_ptr error = {});
+    void Halt();
+    void Step();
+    void SetIsPlaying(bool playing);
     void RouteMessage(const TimedMidiMessage& message);
 
-    // Cleared by the destructor: a coroutine of the player that resumes
-    // after the player is gone returns without touching it.
+    // Cleared by the destructor: a load whose reading finishes after the
+    // player is gone returns without touching it.
     const std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     const std::shared_ptr<IMidiOutput> output_;
     const std::shared_ptr<IClock> clock_;
-    std::atomic<double> speed_{1.0};
+    std::atomic<double> speed_{1.0}; // as last asked for
     std::atomic<std::int64_t> durationMs_{0};
     std::atomic<bool> isPlaying_{false};
+    std::atomic<std::uint64_t> loads_{0};
     WaitToken wake_;
 
-    // The song, the play position and the run in progress.
-    mutable std::mutex mutex_;
-    std::condition_variable workerCv_;
-    MessageList messages_;
-    NoteList notes_;
-    std::size_t playIndex_ = 0;
-    std::int32_t currentTime_ = 0;
-    IClock::TimePoint lastTick_{};
-    std::shared_ptr<Run> current_; // claimed by PlayAsync until the loop has ended
-    bool go_ = false;
+    // Requests waiting for the player's thread.
+    std::mutex queueMutex_;
+    std::condition_variable queueCv_;
+    std::deque<Request> queue_;
     bool quit_ = false;
 
-    // Held while the loop decides to route a message and routes it, so that
-    // once a pause has stored IsPlaying no further message goes out.
-    std::recursive_mutex routeMutex_;
+    // Written only by the player's thread; read elsewhere under the lock.
+    mutable std::mutex mutex_;
+    MessageList messages_;
+    NoteList notes_;
+    std::size_t playIndex_ = 0;     // the message routed last
+    std::int32_t currentTime_ = 0;  // its time
+    double songMs_ = 0;             // song time at songTick_ while playing
+    IClock::TimePoint songTick_{};
+    double appliedSpeed_ = 1.0;
+
+    // The player's thread alone.
+    std::shared_ptr<Completion> run_; // while playing
+    std::size_t next_ = 0;            // the message to route next
+    std::uint64_t loadedGeneration_ = 0;
+
     std::thread worker_;
 };
 

@@ -1,5 +1,7 @@
 #include "tweening/MemberRegistry.h"
 
+#include <algorithm>
+
 namespace Clavern::Tweening {
 
 MemberRegistry& MemberRegistry::Default() {
@@ -17,6 +19,22 @@ std::shared_ptr<const TypeMembers> MemberRegistry::Find(std::type_index type) co
     std::lock_guard lock(mutex_);
     auto it = types_.find(type);
     return it == types_.end() ? nullptr : it->second;
+}
+
+std::vector<MemberRegistry::Level> MemberRegistry::Chain(std::type_index type, void* object) const {
+    std::vector<Level> chain;
+    std::vector<std::type_index> seen;
+    // Depth first from the class itself; a base reached twice is taken once.
+    auto visit = [&](auto& self, std::type_index t, void* at) -> void {
+        if (std::find(seen.begin(), seen.end(), t) != seen.end()) return;
+        seen.push_back(t);
+        const auto members = Find(t);
+        if (!members) return;
+        chain.push_back({members, at});
+        for (const BaseClass& base : members->Bases) self(self, base.Type, base.ToBase(at));
+    };
+    visit(visit, type, object);
+    return chain;
 }
 
 void MemberRegistry::Clear() {

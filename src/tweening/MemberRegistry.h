@@ -1,8 +1,9 @@
 #pragma once
 // Run-time member access by name for the classes that tweens animate. C++ has
 // no reflection, so each animated class registers its public properties (in
-// order) and fields once, each with its name, exact type, getter and setter.
-// Binding a tween looks the member up here by the object's run-time type.
+// order) and fields once, each with its name, exact type, getter and setter,
+// and names its registered base classes. Binding a tween looks the member up
+// here by the object's run-time type, then through that type's bases.
 
 #include <functional>
 #include <map>
@@ -18,8 +19,8 @@
 
 namespace Clavern::Tweening {
 
-// One registered member. Get and Set take the object as the pointer to its
-// most-derived type and the value as a pointer to a value of exactly Type.
+// One registered member. Get and Set take the object as a pointer to the class
+// that registered it and the value as a pointer to a value of exactly Type.
 struct MemberInfo {
     std::string Name;
     std::type_index Type;
@@ -39,9 +40,17 @@ struct MemberInfo {
     void SetValue(void* object, const T& value) const { Set(object, &value); }
 };
 
+// A registered base class of a registered class, with the step from a
+// pointer to the class to a pointer to that base inside it.
+struct BaseClass {
+    std::type_index Type;
+    void* (*ToBase)(void* object);
+};
+
 struct TypeMembers {
     std::vector<MemberInfo> Properties;
     std::vector<MemberInfo> Fields;
+    std::vector<BaseClass> Bases;
 };
 
 // Matches member names exactly, case-sensitively.
@@ -89,6 +98,17 @@ public:
         return *this;
     }
 
+    // A base class whose registered members C has too. C++ cannot list a
+    // class's bases at run time, so a class names the registered ones.
+    template <typename B>
+    ClassMembers& Inherits() {
+        static_assert(std::is_base_of_v<B, C>, "Inherits names a base class");
+        members_.Bases.push_back(BaseClass{std::type_index(typeid(B)), [](void* object) -> void* {
+                                               return static_cast<B*>(static_cast<C*>(object));
+                                           }});
+        return *this;
+    }
+
     TypeMembers Take() { return std::move(members_); }
 
 private:
@@ -110,6 +130,15 @@ public:
     // The table of a type, or null; the table is shared so it stays valid
     // when the type is registered again.
     std::shared_ptr<const TypeMembers> Find(std::type_index type) const;
+
+    // The table of a type and those of its registered bases, the class
+    // itself first and then each base (depth first, in the order named),
+    // each with the object's address as that class.
+    struct Level {
+        std::shared_ptr<const TypeMembers> Members;
+        void* Object;
+    };
+    std::vector<Level> Chain(std::type_index type, void* object) const;
 
     void Clear();
 

@@ -57,15 +57,13 @@ public:
     template <typename T, typename Target>
         requires(!IsSharedPtr<std::remove_cv_t<Target>>)
     KeyframeTrack<T>* AddMember(Target& target, std::string_view memberName, LerpFunction<T> lerp) {
-        auto [type, object] = RuntimeObject(target);
-        return BindMember<T>(type, object, nullptr, memberName, std::move(lerp));
+        return BindMember<T>(Members(target), nullptr, memberName, std::move(lerp));
     }
     template <typename T, typename Target>
     KeyframeTrack<T>* AddMember(const std::shared_ptr<Target>& target, std::string_view memberName,
                                 LerpFunction<T> lerp) {
         if (!target) return nullptr;
-        auto [type, object] = RuntimeObject(*target);
-        return BindMember<T>(type, object, target, memberName, std::move(lerp));
+        return BindMember<T>(Members(*target), target, memberName, std::move(lerp));
     }
 
     // A callback track over (value, callback, lerp). It is appended to Tracks
@@ -136,22 +134,40 @@ public:
     bool RunUntilTracksDone = false;
 
 private:
+    // The member tables of the target: by its run-time type and that type's
+    // registered bases; when the run-time type is not registered (a subclass
+    // nobody told the registry about), by the type the caller holds it as.
+    template <typename Target>
+    static std::vector<MemberRegistry::Level> Members(Target& target) {
+        auto [type, object] = RuntimeObject(target);
+        auto chain = MemberRegistry::Default().Chain(type, object);
+        if (chain.empty() && type != std::type_index(typeid(Target)))
+            chain = MemberRegistry::Default().Chain(std::type_index(typeid(Target)),
+                                                    const_cast<void*>(static_cast<const void*>(std::addressof(target))));
+        return chain;
+    }
+
     template <typename T>
-    KeyframeTrack<T>* BindMember(std::type_index type, void* object, std::shared_ptr<void> keepAlive,
+    KeyframeTrack<T>* BindMember(const std::vector<MemberRegistry::Level>& chain, std::shared_ptr<void> keepAlive,
                                  std::string_view memberName, LerpFunction<T> lerp) {
         const MemberNameMatcher matcher(memberName);
-        const auto members = MemberRegistry::Default().Find(type);
-        if (!members) return nullptr;
-        for (const auto& property : members->Properties) {
-            if (!matcher.MatchesProperty(property)) continue;
-            // A property of that name decides, even if a field would fit.
-            if (!property.template HasType<T>()) return nullptr;
-            return Append(std::make_unique<PropertyTween<T>>(object, std::move(keepAlive), property, std::move(lerp)));
+        // The class's own members first, then its registered bases'.
+        for (const auto& level : chain) {
+            for (const auto& property : level.Members->Properties) {
+                if (!matcher.MatchesProperty(property)) continue;
+                // A property of that name decides, even if a field would fit.
+                if (!property.template HasType<T>()) return nullptr;
+                return Append(std::make_unique<PropertyTween<T>>(level.Object, std::move(keepAlive), property,
+                                                                 std::move(lerp)));
+            }
         }
-        for (const auto& field : members->Fields) {
-            if (!matcher.MatchesField(field)) continue;
-            if (!field.template HasType<T>()) return nullptr;
-            return Append(std::make_unique<FieldTween<T>>(object, std::move(keepAlive), field, std::move(lerp)));
+        for (const auto& level : chain) {
+            for (const auto& field : level.Members->Fields) {
+                if (!matcher.MatchesField(field)) continue;
+                if (!field.template HasType<T>()) return nullptr;
+                return Append(
+                    std::make_unique<FieldTween<T>>(level.Object, std::move(keepAlive), field, std::move(lerp)));
+            }
         }
         return nullptr;
     }

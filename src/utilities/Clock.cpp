@@ -57,9 +57,11 @@ bool ManualClock::WaitUntil(TimePoint deadline, WaitToken& token) {
         token.extraMutex_ = &mutex_;
     }
     ++waiters_;
+    const auto entry = deadlines_.insert(deadline);
     cv_.notify_all();
     cv_.wait(lock, [&] { return now_ >= deadline || token.IsInterrupted(); });
     --waiters_;
+    deadlines_.erase(entry);
     std::lock_guard tokenLock(token.mutex_);
     token.extra_ = nullptr;
     token.extraMutex_ = nullptr;
@@ -77,6 +79,11 @@ void ManualClock::Advance(Duration d) {
 bool ManualClock::WaitForWaiters(std::size_t n, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, timeout, [&] { return waiters_ >= n; });
+}
+
+bool ManualClock::WaitForDeadline(TimePoint deadline, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return deadlines_.count(deadline) > 0; });
 }
 
 std::size_t ManualClock::Waiters() const {

@@ -58,12 +58,17 @@ public:
     // returns whether they do.
     bool WaitForWaiters(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::size_t Waiters() const;
+    // Blocks until a thread waits for exactly this deadline (or the timeout
+    // ends); returns whether one does. Shows when a loop's next step is due
+    // without advancing the clock to find out.
+    bool WaitForDeadline(TimePoint deadline, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     TimePoint now_{};
     std::size_t waiters_ = 0;
+    std::multiset<TimePoint> deadlines_;
 };
 
 } // namespace Clavern

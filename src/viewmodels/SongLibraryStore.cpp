@@ -291,29 +291,8 @@ bool SongLibraryStore::Write(const QString& fileName, const QByteArray& bytes, s
 }
 
 QString SongLibraryStore::StoreImport(const QString& name, const QByteArray& bytes) {
-    CheckBaseName(name);
-    const QString folder = places_.ImportFolder();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-
     std::lock_guard lock(writeMutex_);
-    if (!QDir().mkpath(folder)) Fail(QStringLiteral("cannot create the import folder %1").arg(folder));
-    QString candidate = name;
-    for (int n = 2; n < 10000; ++n) {
-        const QString path = SongFileItem::JoinInside(folder, candidate);
-        if (path.isEmpty()) throw UnsafeFileName(QStringLiteral("\"%1\" leaves the import folder").arg(candidate).toStdString());
-        QFile existing(path);
-        if (!existing.exists()) {
-            WriteFile(path, bytes);
-            return candidate;
-        }
-        if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
-            return candidate; // the same file again
-        }
-        candidate = stem + QLatin1Char('-') + QString::number(n) + extension;
-    }
-    Fail(QStringLiteral("no free name for %1 in the import folder").arg(name));
+    return StoreUniqueFile(places_.ImportFolder(), name, bytes).Name;
 }
 
 // ---- JSON of the lists ----
@@ -329,17 +308,6 @@ QByteArray SongLibraryStore::IdsToJson(const QStringList& ids) {
 }
 
 // ---- names and meta texts ----
-
-void SongLibraryStore::CheckBaseName(const QString& name) {
-    const bool unsafe = name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/')) ||
-                        name.contains(QLatin1Char('\\')) || name.contains(QChar(0));
-    if (unsafe) {
-        throw UnsafeFileName(
-            QStringLiteral("\"%1\" is not a plain file name (empty, \".\", \"..\" and separators are refused)")
-                .arg(name)
-                .toStdString());
-    }
-}
 
 QString SongLibraryStore::DecodeMetaText(const std::vector<std::uint8_t>& bytes) {
     const QByteArrayView view(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));

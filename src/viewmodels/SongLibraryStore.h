@@ -11,6 +11,7 @@
 // snapshot never lands after a newer one. One lock makes this the only writer.
 
 #include "models/FourRefRecord.h"
+#include "models/ImportFolder.h"
 #include "models/SongBook.h"
 #include "models/SongFileItem.h"
 #include "music/midi/StandardMidiFile.h"
@@ -41,13 +42,6 @@ struct SongLibraryPlaces {
     static SongLibraryPlaces Default();
     QString ImportFolder() const;
     QString DataFile(const QString& name) const;
-};
-
-// A name from outside (a picked file, a record read back) that cannot be used
-// as a plain file name.
-class UnsafeFileName : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
 };
 
 // Songs that identifiers resolve against: imported songs first, then the
@@ -106,8 +100,6 @@ public:
     static QByteArray RecordsToJson(const std::vector<FourRefRecord>& records);
     static QByteArray IdsToJson(const QStringList& ids);
 
-    // Throws UnsafeFileName unless name is a plain file name.
-    static void CheckBaseName(const QString& name);
     // The texts of the meta events of this type, tracks in order; nullopt
     // when there are none. UTF-8 text, else Latin-1.
     static std::optional<QStringList> CollectMetaTexts(const Midi::MidiFile* music, std::uint8_t metaType);

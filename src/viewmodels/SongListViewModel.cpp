@@ -317,7 +317,7 @@ Task<> SongListViewModel::ImportSongAsync() {
         auto pick = picker->PickAsync(std::move(types));
         std::optional<PickedFile> picked = co_await std::move(pick);
         if (!picked) co_return;
-        SongLibraryStore::CheckBaseName(picked->FileName);
+        CheckBaseName(picked->FileName);
         auto read = ReadMidiInfoAsync(picked);
         const ImportDialogResult info = co_await std::move(read);
         if (!self) co_return;

@@ -5,6 +5,7 @@
 #include "controls/Controls.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -121,6 +122,33 @@ TEST_F(BlurTest, MarkupFindsTheItemBeneath) {
     ASSERT_EQ(Layers(panel), 1);
     EXPECT_EQ(Layer(panel)->property("backdrop").value<QQuickItem*>(),
               root->findChild<QQuickItem*>(QStringLiteral("back")));
+}
+
+// Switching the blur on and off again and again keeps one watch on the
+// item's parent, and a layer taken away goes at the next turn of the event
+// loop, not in the middle of the change.
+TEST_F(BlurTest, TogglingKeepsOneParentWatchAndRetiresTheLayerLater) {
+    struct WatchedItem : QQuickItem {
+        int ParentWatchers() const { return receivers(SIGNAL(parentChanged(QQuickItem*))); }
+    };
+    auto root = Create("import QtQuick\nItem { Rectangle { anchors.fill: parent } }\n");
+    ASSERT_TRUE(root);
+    auto* item = new WatchedItem;
+    QQmlEngine::setContextForObject(item, engine.rootContext());
+    item->setParentItem(qobject_cast<QQuickItem*>(root.get()));
+    item->setParent(root.get());
+    QPointer<QQuickItem> firstLayer;
+    for (int round = 0; round < 3; ++round) {
+        AttachedEffectProperty::SetBlurAlpha(item, 0.5);
+        if (round == 0) firstLayer = Layer(item);
+        EXPECT_EQ(Layers(item), 1);
+        AttachedEffectProperty::SetBlurAlpha(item, 0.0);
+        EXPECT_EQ(Layers(item), 0);
+    }
+    EXPECT_EQ(item->ParentWatchers(), 1);
+    EXPECT_FALSE(firstLayer.isNull()) << "deleted at once";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstLayer.isNull());
 }
 
 TEST_F(BlurTest, ObjectsThatAreNotItemsAreLeftAlone) {

@@ -189,11 +189,15 @@ TEST(AudioEngine, PedalsSendTheirControllerValuesOnChannelZeroAndResetsReachEver
     }
 
     // Resetting the controllers releases the pedals but keeps the reverb
-    // send, or the reverb would go quiet after the first reset.
+    // send, or the reverb would go quiet after the first reset. A song's own
+    // send (dry on channel 3) does not change it either: the room heard is
+    // the one the reverb level selects, also for the keys played afterwards.
     auto engine = OfflineEngine();
     engine->SustainOn(true);
     engine->SoftOn(true);
     engine->ControlChange(64, 127, 3); // a song's own pedal on its channel
+    engine->ControlChange(91, 0, 3);
+    EXPECT_EQ(engine->ControllerValue(91, 3), 127);
     engine->ResetAllControllers();
     EXPECT_EQ(engine->ControllerValue(64, 0), 0);
     EXPECT_EQ(engine->ControllerValue(64, 3), 0);

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -19,6 +22,24 @@
 using namespace Clavern;
 using namespace Clavern::Desktop;
 using Bytes = std::vector<std::uint8_t>;
+
+// Counts the heap allocations (Qt's included) a thread makes while it asks
+// for them to be counted. The sanitizers bring their own malloc; there the
+// count is not taken.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CLAVERN_COUNTS_ALLOCATIONS 0
+#else
+#define CLAVERN_COUNTS_ALLOCATIONS 1
+namespace {
+thread_local bool countAllocations = false;
+thread_local int allocations = 0;
+} // namespace
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* malloc(std::size_t size) {
+    if (countAllocations) ++allocations;
+    return __libc_malloc(size);
+}
+#endif
 
 namespace {
 
@@ -45,9 +66,27 @@ struct FakeWorld {
         {
             std::lock_guard lock(mutex);
             h = handler;
+            if (!h) return;
+            ++delivering;
         }
-        if (h) h(bytes.data(), bytes.size());
+        h(bytes.data(), bytes.size());
+        {
+            std::lock_guard lock(mutex);
+            --delivering;
+        }
+        delivered.notify_all();
     }
+    // Closing the input waits for a delivery in progress, as RtMidi's ALSA
+    // close joins its input thread (no lock is held meanwhile).
+    void CloseInput() {
+        std::unique_lock lock(mutex);
+        ++rebuilds;
+        inputIndex = -1;
+        handler = nullptr;
+        delivered.wait(lock, [this] { return delivering == 0; });
+    }
+    std::condition_variable delivered;
+    int delivering = 0;
     std::vector<std::pair<QString, Bytes>> Sent() const {
         std::lock_guard lock(mutex);
         return sent;
@@ -60,6 +99,17 @@ struct FakeWorld {
         std::lock_guard lock(mutex);
         return rebuilds;
     }
+    // The device comes back under a new address; a connection to its old
+    // port is gone, as ALSA drops it.
+    void Replug(const QString& name) {
+        std::lock_guard lock(mutex);
+        ++plugs[name];
+        if (inputIndex >= 0 && sources[inputIndex] == name) {
+            inputIndex = -1;
+            handler = nullptr;
+        }
+    }
+    std::map<QString, int> plugs;
 };
 
 class FakeBackend final : public IMidiBackend {
@@ -73,6 +123,12 @@ public:
         std::lock_guard lock(world_.mutex);
         return world_.destinations;
     }
+    QStringList PortIdentities() override {
+        std::lock_guard lock(world_.mutex);
+        QStringList ids;
+        for (const QString& name : world_.sources) ids.append(name + " #" + QString::number(world_.plugs[name]));
+        return ids + world_.destinations;
+    }
     bool OpenInput(int index, const QString& name, InputHandler handler) override {
         std::lock_guard lock(world_.mutex);
         if (index < 0 || index >= world_.sources.size() || world_.sources[index] != name) return false;
@@ -82,10 +138,7 @@ public:
     }
     void CloseInput() override {
         if (world_.handlersRunning.load() > 0) world_.closedWhileHandlerRan = true;
-        std::lock_guard lock(world_.mutex);
-        ++world_.rebuilds;
-        world_.inputIndex = -1;
-        world_.handler = nullptr;
+        world_.CloseInput();
     }
     bool OpenOutput(int index, const QString& name) override {
         std::lock_guard lock(world_.mutex);
@@ -162,6 +215,12 @@ protected:
             clock);
     }
 
+    // One poll of the device lists, done once the poller waits for the next.
+    void Poll() {
+        clock->Advance(MidiDeviceService::PollInterval);
+        ASSERT_TRUE(clock->WaitForDeadline(clock->Now() + MidiDeviceService::PollInterval));
+    }
+
     // Events received, by status byte, value and the thread they came on.
     std::vector<MidiEvent> Received(const Bytes& bytes) {
         std::vector<MidiEvent> events;
@@ -189,6 +248,24 @@ TEST_F(MidiDeviceServiceTest, OneNoteGivesOnePacketLineOneEventLineAndOneEvent) 
     EXPECT_TRUE(lines[0].contains("90 3C 64")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains("90")) << lines[1].toStdString();
     EXPECT_TRUE(log.Lines(QtWarningMsg).isEmpty());
+}
+
+// With debug logging off (as users run) the input thread formats nothing: a
+// packet of ten notes costs a few allocations, not a few per byte.
+TEST_F(MidiDeviceServiceTest, InputFormatsItsLogLinesOnlyWhenDebugLoggingIsOn) {
+    service->SetInputDeviceName("Keys:Keys MIDI 1");
+    service->Start();
+#if CLAVERN_COUNTS_ALLOCATIONS
+    Bytes packet{0x90};
+    for (std::uint8_t note = 60; note < 70; ++note) packet.insert(packet.end(), {note, 0x40});
+    world.Deliver(packet); // the first delivery may set up what later ones reuse
+    countAllocations = true;
+    world.Deliver(packet);
+    countAllocations = false;
+    EXPECT_LT(allocations, 8) << "allocations for " << packet.size() << " bytes";
+#else
+    GTEST_SKIP() << "the sanitizer's allocator is not counted";
+#endif
 }
 
 struct DecodeCase {
@@ -314,28 +391,30 @@ TEST_F(MidiDeviceServiceTest, EachDeviceChangeRaisesDevicesChangedAndReconnects)
     ASSERT_EQ(world.Rebuilds(), 1);
     ASSERT_TRUE(clock->WaitForWaiters(1));
 
-    auto pollAndWait = [&](int rebuilds) {
-        clock->Advance(MidiDeviceService::PollInterval);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (world.Rebuilds() < rebuilds && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(clock->WaitForWaiters(1)); // the poller waits again
-    };
     // The keyboard is unplugged, then plugged in again.
     world.SetSources({"Midi Through:Midi Through Port-0"});
-    pollAndWait(2);
+    Poll();
     EXPECT_EQ(world.inputIndex, -1);
     world.SetSources({"Midi Through:Midi Through Port-0", "Keys:Keys MIDI 1"});
-    pollAndWait(3);
+    Poll();
     EXPECT_EQ(changes.load(), 2);
     EXPECT_EQ(world.Rebuilds(), 3);
     EXPECT_EQ(world.inputIndex, 1) << "the keyboard is connected again by name";
     EXPECT_EQ(Received({0x90, 0x3C, 0x64}).size(), 1u);
 
     // No change: no event, no rebuild.
-    pollAndWait(3);
+    Poll();
     EXPECT_EQ(changes.load(), 2);
     EXPECT_EQ(world.Rebuilds(), 3);
+
+    // Unplugged and plugged in again between two polls: the same names, but
+    // the MIDI system has dropped the connection to the old port.
+    world.Replug("Keys:Keys MIDI 1");
+    EXPECT_TRUE(Received({0x90, 0x3C, 0x64}).empty());
+    Poll();
+    EXPECT_EQ(changes.load(), 3);
+    EXPECT_EQ(world.inputIndex, 1);
+    EXPECT_EQ(Received({0x90, 0x3C, 0x64}).size(), 1u);
 }
 
 TEST_F(MidiDeviceServiceTest, AFailingHandlerIsLoggedAndTheInputThreadGoesOn) {
@@ -387,10 +466,10 @@ TEST_F(MidiDeviceServiceTest, InputSendsRestartsAndPollsDoNotRace) {
     service->SetInputDeviceName("Keys:Keys MIDI 1");
     service->SetOutputDeviceName("Synth:Synth In");
     service->Start();
-    std::atomic<int> received{0};
     auto subscription = service->MessageReceived.Subscribe([&](const MidiMessageEventArgs& e) {
-        ++received;
+        ++world.handlersRunning;
         service->NoteOff(e.Event().Msb()); // a handler may send
+        --world.handlersRunning;
     });
     std::atomic<bool> stop{false};
     std::thread input([&] {
@@ -418,8 +497,23 @@ TEST_F(MidiDeviceServiceTest, InputSendsRestartsAndPollsDoNotRace) {
     input.join();
     player.join();
     devices.join();
+    Poll(); // the poller has seen the last device list
+
+    // What every interleaving leaves: the last choices connected, no port
+    // closed under a running handler, and only whole notes sent, all to the
+    // chosen destination.
+    EXPECT_FALSE(world.closedWhileHandlerRan.load());
+    ASSERT_GE(world.inputIndex, 0);
+    EXPECT_EQ(world.sources[world.inputIndex], "Keys:Keys MIDI 1");
+    EXPECT_EQ(world.outputName, "Synth:Synth In");
+    service->SetOutputMode(false);
+    EXPECT_EQ(Received({0x90, 0x3C, 0x64}).size(), 1u);
+    for (const auto& [destination, bytes] : world.Sent()) {
+        EXPECT_EQ(destination, "Synth:Synth In");
+        EXPECT_TRUE(bytes == (Bytes{0x90, 60, 64}) || bytes == (Bytes{0x80, 0x3C, 0}))
+            << ::testing::PrintToString(bytes);
+    }
     service.reset();
-    SUCCEED() << received.load() << " messages received";
 }
 
 struct NameCase {

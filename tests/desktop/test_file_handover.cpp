@@ -58,9 +58,9 @@ TEST_F(Handover, CopiesKeepEarlierImportsAndTheImportCopyOpensInPlace) {
         {song, Kind::Copied, QStringLiteral("song.mid")},          // creates the folder
         {song, Kind::Reused, QStringLiteral("song.mid")},          // the same file again
         {sameAgain, Kind::Reused, QStringLiteral("song.mid")},     // same name, same content
-        {otherSong, Kind::Copied, QStringLiteral("song (2).mid")}, // never replaces the first
-        {third, Kind::Copied, QStringLiteral("song (3).mid")},
-        {otherSong, Kind::Reused, QStringLiteral("song (2).mid")},
+        {otherSong, Kind::Copied, QStringLiteral("song-2.mid")}, // never replaces the first
+        {third, Kind::Copied, QStringLiteral("song-3.mid")},
+        {otherSong, Kind::Reused, QStringLiteral("song-2.mid")},
     };
     for (const Case& c : cases) {
         const ImportResult r = ImportFile(c.source, folder);
@@ -68,7 +68,7 @@ TEST_F(Handover, CopiesKeepEarlierImportsAndTheImportCopyOpensInPlace) {
         EXPECT_EQ(r.path, QFileInfo(Imported(c.name)).canonicalFilePath()) << c.source.toStdString();
     }
     EXPECT_EQ(Read(Imported(QStringLiteral("song.mid"))), "first");
-    EXPECT_EQ(Read(Imported(QStringLiteral("song (2).mid"))), "second");
+    EXPECT_EQ(Read(Imported(QStringLiteral("song-2.mid"))), "second");
 
     // Opening the import copy itself neither copies nor truncates it.
     const ImportResult self = ImportFile(Imported(QStringLiteral("song.mid")), folder);

@@ -135,6 +135,53 @@ TEST_F(AppSettingsTest, DamagedEntriesFallBackToDefaults) {
     EXPECT_EQ(s->SettingsNumber2(), 2);
 }
 
+namespace {
+// Collects the warnings that say a setting was not saved.
+struct SaveWarnings {
+    static inline std::vector<QString> seen;
+    static void Handler(QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(QStringLiteral("could not be saved"))) seen.push_back(text);
+    }
+    QtMessageHandler previous = qInstallMessageHandler(&Handler);
+    SaveWarnings() { seen.clear(); }
+    ~SaveWarnings() { qInstallMessageHandler(previous); }
+};
+} // namespace
+
+// Each write is judged by itself: an earlier damaged read or failed write
+// does not make a good write look failed, and a failed write is neither kept
+// nor announced.
+TEST_F(AppSettingsTest, EachWriteIsJudgedByItself) {
+    SaveWarnings warnings;
+    {
+        QFile damaged(Path());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("[Gen\nReverbLevel=2\n"); // a section header left open
+    }
+    auto s = Open();
+    Record(*s);
+    s->SetReverbLevel(0);
+    EXPECT_EQ(raised, std::vector<QString>{"ReverbLevel"});
+    EXPECT_TRUE(warnings.seen.empty());
+    EXPECT_EQ(Open()->ReverbLevel(), 0);
+
+    // A folder that cannot be made: a file stands where it should be.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    ASSERT_TRUE(QFile(blocker).open(QIODevice::WriteOnly));
+    AppSettings blocked(blocker + QStringLiteral("/Clavern/Clavern.conf"));
+    raised.clear();
+    Record(blocked);
+    blocked.SetReverbLevel(2);
+    EXPECT_TRUE(raised.empty());
+    EXPECT_EQ(blocked.ReverbLevel(), 1);
+    EXPECT_EQ(warnings.seen.size(), 1u);
+    ASSERT_TRUE(QFile::remove(blocker));
+    blocked.SetReverbLevel(2);
+    EXPECT_EQ(raised, std::vector<QString>{"ReverbLevel"});
+    EXPECT_EQ(warnings.seen.size(), 1u);
+    EXPECT_EQ(AppSettings(blocker + QStringLiteral("/Clavern/Clavern.conf")).ReverbLevel(), 2);
+}
+
 TEST(NoteEventKeys, BlackKeysFollowTheKeyboard) {
     NoteEvent e;
     e.Note = 22; // A#0

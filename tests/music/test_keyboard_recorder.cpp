@@ -104,6 +104,26 @@ TEST_F(RecorderFixture, SavesAFileThatReadsBackWithTheSameTimes) {
     EXPECT_EQ(empty.Tracks[0].Events.size(), 2u);
 }
 
+TEST_F(RecorderFixture, AStartAfterResetBeginsAnEmptyTake) {
+    recorder.Start();
+    recorder.NoteOn(39, 100);
+    clock->Advance(10s);
+    recorder.NoteOff(39);
+    recorder.Stop();
+    recorder.Reset();
+
+    recorder.Start();
+    recorder.NoteOn(40, 80);
+    clock->Advance(2s);
+    recorder.NoteOff(40);
+    recorder.Stop();
+    std::vector<std::pair<std::uint32_t, std::int32_t>> played;
+    for (const auto& m : Midi::PlayThrough(Saved()))
+        if (m.Event.StatusByte() != 0xFF) played.emplace_back(m.Event.Value & 0xFFFFFF, m.TimeMs);
+    EXPECT_EQ(played, (std::vector<std::pair<std::uint32_t, std::int32_t>>{{Word(0x90, 61, 80), 0},
+                                                                           {Word(0x80, 61, 0), 2000}}));
+}
+
 TEST_F(RecorderFixture, TwoThreadsRecordWithoutLosingEvents) {
     recorder.Start();
     auto play = [&](int key) {

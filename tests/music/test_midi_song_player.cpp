@@ -35,9 +35,13 @@ struct PlayerFixture : ::testing::Test {
         ASSERT_TRUE(output->WaitForEntries(entries));
         ASSERT_TRUE(clock->WaitForWaiters(1));
     }
-    // Nothing more reaches the output within a short while.
-    void ExpectQuiet(std::size_t entries) {
-        std::this_thread::sleep_for(20ms);
+    // The loop waits for its next message until `ms` after `from`.
+    void ExpectDue(IClock::TimePoint from, std::int64_t ms) {
+        EXPECT_TRUE(clock->WaitForDeadline(from + std::chrono::milliseconds(ms))) << ms << " ms";
+    }
+    // The loop has stopped: it waits for nothing, so nothing more can come.
+    void ExpectIdle(std::size_t entries) {
+        EXPECT_EQ(clock->Waiters(), 0u);
         EXPECT_EQ(output->Log().size(), entries) << ::testing::PrintToString(output->Log());
     }
 };
@@ -72,12 +76,12 @@ TEST_F(PlayerFixture, WaitsGapsDividedBySpeed) {
         WaitFor(player.StopAsync());
         output->ClearLog();
         player.SetSpeed(speed);
+        const auto start = clock->Now();
         auto task = player.PlayAsync();
         Settle(1);
         const auto gap = std::chrono::milliseconds(std::lround(1000 / speed));
-        clock->Advance(gap - 1ms);
-        ExpectQuiet(1);
-        clock->Advance(1ms);
+        ExpectDue(start, gap.count());
+        clock->Advance(gap);
         WaitFor(std::move(task)); // the zero gap before the note-off is not waited
         EXPECT_EQ(output->Log(), (Strings{"on 60 100 0", "on 62 100 0", "off 60 0"}));
     }
@@ -93,7 +97,7 @@ TEST_F(PlayerFixture, PauseDuringAWaitTakesEffectAtOnce) {
     EXPECT_EQ(output->Log(), (Strings{"on 60 100 0", "all sound off", "reset controllers"}));
     EXPECT_EQ(player.Position(), 0ms);
     clock->Advance(20s);
-    ExpectQuiet(3);
+    ExpectIdle(3);
 
     // Resuming routes the message at the play index once more.
     player.SetSpeed(1.0);
@@ -109,9 +113,7 @@ TEST_F(PlayerFixture, OnlyOneLoopPlaysAtATime) {
     Load(TwoNotes);
     auto first = player.PlayAsync();
     Settle(1);
-    auto second = player.PlayAsync();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(clock->Waiters(), 1u);
+    auto second = player.PlayAsync(); // a second loop would route the first note again
     clock->Advance(1s);
     WaitFor(std::move(second));
     WaitFor(std::move(first));
@@ -161,8 +163,90 @@ TEST_F(PlayerFixture, LoadingAnotherSongStopsTheOldOne) {
     Load({0x00, 0x90, 70, 1});
     WaitFor(std::move(task));
     clock->Advance(2s);
-    ExpectQuiet(3); // the first note, then the two resets
+    ExpectIdle(3); // the first note, then the two resets
     EXPECT_FALSE(player.IsPlaying());
+}
+
+// Notes at 0, 1000 and 2000 ms.
+const ByteVec ThreeNotes = {0x00, 0x90, 60, 100, 0x81, 0x40, 0x90, 62, 100, 0x81, 0x40, 0x90, 64, 100};
+
+TEST_F(PlayerFixture, ALoadedSongStartsFromItsBeginning) {
+    Load(ThreeNotes);
+    auto task = player.PlayAsync();
+    Settle(1);
+    clock->Advance(1s);
+    Settle(2); // song A stands at its second note, 1000 ms
+    Load({0x00, 0x90, 70, 1, 0x82, 0x20, 0x90, 71, 1}); // notes at 0 and 1500 ms
+    WaitFor(std::move(task));
+    EXPECT_EQ(player.Position(), 0ms);
+    output->ClearLog();
+    const auto start = clock->Now();
+    task = player.PlayAsync();
+    Settle(1);
+    EXPECT_EQ(output->Log(), (Strings{"on 70 1 0"}));
+    EXPECT_EQ(player.Position(), 0ms);
+    ExpectDue(start, 1500);
+    WaitFor(player.StopAsync());
+    WaitFor(std::move(task));
+}
+
+TEST_F(PlayerFixture, APauseOrStopNeverSilencesAPlayStartedAfterIt) {
+    // Each request runs in the order made, whatever order their callers resume in.
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop" : "pause");
+        Load(ThreeNotes);
+        output->ClearLog();
+        auto first = player.PlayAsync();
+        Settle(1);
+        clock->Advance(1s);
+        Settle(2);
+        auto halt = stop ? player.StopAsync() : player.PauseAsync();
+        // The old loop has ended before the new play is asked for.
+        while (clock->Waiters() > 0) std::this_thread::yield();
+        auto second = player.PlayAsync();
+        WaitFor(std::move(halt));
+        WaitFor(std::move(first));
+        Settle(5);
+        EXPECT_TRUE(player.IsPlaying());
+        const Strings resumed = stop ? Strings{"on 60 100 0"} : Strings{"on 62 100 0"};
+        Strings expected{"on 60 100 0", "on 62 100 0", "all sound off", "reset controllers"};
+        expected.insert(expected.end(), resumed.begin(), resumed.end());
+        EXPECT_EQ(output->Log(), expected);
+        WaitFor(player.StopAsync());
+        WaitFor(std::move(second));
+    }
+}
+
+TEST_F(PlayerFixture, ASpeedChangeRetimesTheWaitInProgress) {
+    Load(TwoNotes);
+    player.SetSpeed(0.1);
+    const auto start = clock->Now();
+    auto task = player.PlayAsync();
+    Settle(1);
+    ExpectDue(start, 10000);
+    clock->Advance(500ms); // 50 ms of song time
+    player.SetSpeed(1.0);
+    ExpectDue(start, 500 + 950); // the rest of the gap at the new speed
+    EXPECT_EQ(player.Position(), 50ms);
+    clock->Advance(475ms);
+    EXPECT_EQ(player.Position(), 525ms);
+    player.SetSpeed(2.0);
+    ExpectDue(start, 975 + 237); // 475 ms of song left, at twice the speed
+    clock->Advance(237ms);
+    WaitFor(std::move(task));
+    EXPECT_EQ(output->Log(), (Strings{"on 60 100 0", "on 62 100 0"}));
+}
+
+TEST_F(PlayerFixture, PlayAfterTheEndStartsTheSongAgain) {
+    Load(TwoNotes);
+    for (int round = 0; round < 2; ++round) {
+        auto task = player.PlayAsync();
+        Settle(std::size_t(2 * round + 1));
+        clock->Advance(1s);
+        WaitFor(std::move(task));
+        EXPECT_EQ(player.Position(), 0ms);
+    }
+    EXPECT_EQ(output->Log(), (Strings{"on 60 100 0", "on 62 100 0", "on 60 100 0", "on 62 100 0"}));
 }
 
 TEST_F(PlayerFixture, SpeedsOfZeroOrLessAreIgnored) {
@@ -198,4 +282,48 @@ TEST(MidiSongPlayer, APlayThatOutlivesItsPlayerEndsQuietly) {
     player.reset(); // ends the loop at once
     WaitFor(std::move(task));
     EXPECT_EQ(output->Log(), (Strings{"on 60 100 0"}));
+}
+
+TEST_F(PlayerFixture, PositionIsTheSongStartWhenPlayingIsAnnounced) {
+    Load(TwoNotes);
+    clock->Advance(5s); // the clock has run for a while before the first play
+    std::vector<std::int64_t> seen;
+    auto playing = player.PlayingChanged.Subscribe([&] {
+        if (player.IsPlaying()) seen.push_back(player.Position().count());
+    });
+    auto task = player.PlayAsync();
+    Settle(1);
+    clock->Advance(1s);
+    WaitFor(std::move(task));
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0}));
+}
+
+// Requests made back to back on the real clock, while the loop routes and
+// waits: whatever the timing, the last one decides, and nothing sounds after
+// a stop has been acknowledged. Under ThreadSanitizer this also shows that
+// the callers and the player's thread share nothing unguarded.
+TEST(MidiSongPlayer, BackToBackRequestsOnTheRealClockEndAsTheLastOneSays) {
+    auto output = std::make_shared<RecordingOutput>();
+    MidiSongPlayer player(output);
+    // Ten notes 5 ms apart.
+    ByteVec body;
+    for (std::uint8_t i = 0; i < 10; ++i) body.insert(body.end(), {0x01, 0x90, std::uint8_t(60 + i), 100});
+    ASSERT_TRUE(WaitFor(player.LoadAsync(Song(body))));
+    std::vector<Task<>> plays;
+    for (int round = 0; round < 50; ++round) {
+        plays.push_back(player.PlayAsync());
+        player.SetSpeed(round % 2 ? 4.0 : 0.5);
+        auto seek = player.SeekAsync(std::chrono::milliseconds(5 * (round % 10)));
+        plays.push_back(player.PlayAsync());
+        auto stop = player.StopAsync();
+        WaitFor(std::move(seek));
+        WaitFor(std::move(stop));
+        EXPECT_FALSE(player.IsPlaying());
+        EXPECT_EQ(player.Position().count(), player.Messages()->front().TimeMs); // back at the start
+        const Strings log = output->Log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"all sound off", "reset controllers"}));
+    }
+    for (auto& play : plays) WaitFor(std::move(play));
+    EXPECT_EQ(output->Log().back(), "reset controllers");
 }

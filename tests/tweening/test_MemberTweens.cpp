@@ -90,6 +90,53 @@ TEST_F(MemberTweensTest, UsesTheRunTimeTypeOfTheTarget) {
     EXPECT_EQ(timeline.AddFloat(target, "Extra"), nullptr);
 }
 
+// A subclass binds the members of its registered bases, at the base's own
+// address inside it (here behind another base), closest class first.
+TEST_F(MemberTweensTest, BindsTheMembersOfBaseClasses) {
+    struct Other {
+        virtual ~Other() = default;
+        double padding[3] = {};
+    };
+    struct Mixed : Other, DerivedAnimated {
+        float F = 0.0f; // hides the base's field of that name
+    };
+    MemberRegistry::Default().Register(ClassMembers<DerivedAnimated>().Inherits<Animated>().Field(
+        "Extra", &DerivedAnimated::Extra));
+    MemberRegistry::Default().Register(ClassMembers<Mixed>().Inherits<DerivedAnimated>().Field("F", &Mixed::F));
+    Mixed mixed;
+    Other& asOther = mixed;
+    auto* p = timeline.AddFloat(asOther, "P");
+    auto* extra = timeline.AddFloat(mixed, "Extra");
+    auto* f = timeline.AddFloat(mixed, "F");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(extra, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(p->StartValue, 1.0f);
+    p->Add(100.0f, 3.0f, &TweenEasing::Linear);
+    extra->Add(100.0f, 4.0f, &TweenEasing::Linear);
+    f->Add(100.0f, 6.0f, &TweenEasing::Linear);
+    timeline.Update(100.0f);
+    EXPECT_EQ(mixed.P(), 3.0f);
+    EXPECT_EQ(mixed.Extra, 4.0f);
+    EXPECT_EQ(mixed.F, 6.0f);
+    EXPECT_EQ(static_cast<Animated&>(mixed).F, 0.0f);
+    EXPECT_EQ(timeline.AddFloat(mixed, "Missing"), nullptr);
+
+    // A subclass the registry was never told about binds as the registered
+    // class it is held as.
+    struct Unregistered : Animated {
+        int more = 0;
+    };
+    Unregistered plain;
+    Animated& held = plain;
+    TweenTimeline second;
+    auto* q = second.AddFloat(held, "P");
+    ASSERT_NE(q, nullptr);
+    q->Add(100.0f, 7.0f, &TweenEasing::Linear);
+    second.Update(100.0f);
+    EXPECT_EQ(plain.P(), 7.0f);
+}
+
 TEST_F(MemberTweensTest, SharedTargetIsKeptAliveByTheTrack) {
     auto shared = std::make_shared<Animated>();
     std::weak_ptr<Animated> weak = shared;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace Clavern;
@@ -57,6 +59,33 @@ TEST(Event, ConcurrentAddRemoveAndRaise) {
     EXPECT_EQ(event.HandlerCount(), 0u);
 }
 
+// A subscriber that unsubscribes and deletes itself while another thread is
+// still inside its handler: removal waits for that call to end.
+TEST(Event, RemovalWaitsForACallInFlightOnAnotherThread) {
+    struct Subscriber {
+        int calls = 0;
+        Subscription sub;
+    };
+    Event<> event;
+    auto* subscriber = new Subscriber;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+    subscriber->sub = event.Subscribe([&, subscriber] {
+        entered = true;
+        // Runs on until the removal has begun on the other thread.
+        while (event.HandlerCount() > 0) std::this_thread::yield();
+        std::this_thread::yield();
+        ++subscriber->calls;
+        finished = true;
+    });
+    std::thread raiser([&] { event.Raise(); });
+    while (!entered) std::this_thread::yield();
+    subscriber->sub.Reset();
+    EXPECT_TRUE(finished);
+    delete subscriber;
+    raiser.join();
+}
+
 class Sample : public NotifyObject {
     Q_OBJECT
     Q_PROPERTY(int level READ level NOTIFY levelChanged)
@@ -64,12 +93,14 @@ public:
     int level() const { return level_; }
     bool SetLevel(int v, std::function<void()> cb = {}) { return SetProperty(level_, v, "level", cb); }
     bool SetName(const QString& v) { return SetProperty(name_, v, "Name"); }
+    bool SetRatio(double v) { return SetProperty(ratio_, v, "Ratio"); }
 signals:
     void levelChanged();
 
 private:
     int level_ = 0;
     QString name_;
+    double ratio_ = 0;
 };
 
 TEST(NotifyObject, AnnouncesByNameToCppAndQmlListenersOnlyOnChange) {
@@ -92,6 +123,35 @@ TEST(NotifyObject, AnnouncesByNameToCppAndQmlListenersOnlyOnChange) {
     EXPECT_TRUE(s.SetName(QString("ab")));
     EXPECT_FALSE(s.SetName(QString("a") + "b"));
     EXPECT_EQ(names, (std::vector<std::string>{"level", "Name"}));
+}
+
+// Compared as the models compare: a null text is not an empty one, and NaN
+// is the same as NaN.
+TEST(NotifyObject, NullAndEmptyTextsDifferAndNaNEqualsNaN) {
+    Sample s;
+    int announced = 0;
+    auto sub = s.PropertyChanged.Subscribe([&](const QString&) { ++announced; });
+    struct Case {
+        const char* what;
+        std::function<bool()> set;
+        bool changes;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases = {
+        {"null to empty", [&] { return s.SetName(QString("")); }, true},
+        {"empty again", [&] { return s.SetName(QString("")); }, false},
+        {"empty to null", [&] { return s.SetName(QString()); }, true},
+        {"null again", [&] { return s.SetName(QString()); }, false},
+        {"0 to NaN", [&] { return s.SetRatio(nan); }, true},
+        {"NaN again", [&] { return s.SetRatio(nan); }, false},
+        {"NaN to 1", [&] { return s.SetRatio(1.0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = announced;
+        EXPECT_EQ(c.set(), c.changes);
+        EXPECT_EQ(announced - before, c.changes ? 1 : 0);
+    }
 }
 
 TEST(Command, ParametersAndCanExecute) {

@@ -1,5 +1,8 @@
 #include "viewmodels/BaseViewModel.h"
 
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -18,4 +21,20 @@ TEST(BaseViewModel, IsBusyAnnouncesOnlyRealChanges) {
     EXPECT_EQ(names, std::vector<QString>{"IsBusy"});
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(vm.property("IsBusy").toBool());
+}
+
+// The naming rule: a view model's property keeps its upper-case name in QML,
+// and the name announced by SetProperty is that property's, so a binding
+// follows it.
+TEST(BaseViewModel, QmlBindingsFollowTheAnnouncedUpperCaseProperty) {
+    BaseViewModel vm;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("vm"), &vm);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nQtObject { property bool busy: vm.IsBusy }\n", QUrl());
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    EXPECT_FALSE(view->property("busy").toBool());
+    vm.SetIsBusy(true);
+    EXPECT_TRUE(view->property("busy").toBool());
 }

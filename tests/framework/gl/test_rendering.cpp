@@ -289,3 +289,33 @@ TEST(GameInHost, RendersBeneathTheQuickWindowContent) {
     EXPECT_EQ(host->Renderer(), game) << "the game ran without errors";
     delete host; // releases the game with the context current? The window still owns the context.
 }
+
+// Taken off the window and put back, the host still draws the scene once per
+// frame: the old hook is let go of, not joined by a second one.
+TEST(GameInHost, DrawsOncePerFrameAfterLeavingAndRejoiningTheWindow) {
+    struct CountingRenderer : ISceneRenderer {
+        int Frames = 0;
+        void InitializeGL() override {}
+        void RenderFrame(const QSize&, double) override { ++Frames; }
+        void ReleaseGL() override {}
+    };
+    QQuickWindow window;
+    window.resize(160, 120);
+    auto* host = new SceneHost(window.contentItem());
+    auto renderer = std::make_shared<CountingRenderer>();
+    host->SetRenderer(renderer);
+    int windowFrames = 0;
+    QObject::connect(&window, &QQuickWindow::afterRendering, [&] { ++windowFrames; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowFrames >= 2; }, 5000));
+
+    host->setParentItem(nullptr);
+    host->setParentItem(window.contentItem());
+    const int framesBefore = windowFrames;
+    const int drawsBefore = renderer->Frames;
+    window.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowFrames >= framesBefore + 3; }, 5000));
+    EXPECT_EQ(renderer->Frames - drawsBefore, windowFrames - framesBefore);
+    delete host;
+}
