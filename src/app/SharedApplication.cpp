@@ -44,6 +44,7 @@ void SharedApplication::InitializeComponent() {
     engine_.rootContext()->setContextProperty(QStringLiteral("AppResources"), resources_);
     TranslateObject::RegisterQmlType();
     Controls::RegisterQmlTypes();
+    Views::RegisterQmlTypes();
 }
 
 bool SharedApplication::OpenExternalFile(const QString& path) { return ViewModelLocator::Piano()->OpenFile(path); }

@@ -4,6 +4,7 @@
 
 #include "app/LocalizedStrings.h"
 #include "controls/Controls.h"
+#include "views/Views.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,6 +23,7 @@ public:
     ViewHarness() {
         Clavern::Controls::RegisterQmlTypes();
         Clavern::TranslateObject::RegisterQmlType();
+        Clavern::Views::RegisterQmlTypes();
     }
 
     // The view at `url`, `size` big, with these root properties; fails the
