@@ -91,7 +91,7 @@ Item {
             PageButton {
                 objectName: "PreviousPageButton"
                 text: "\u2039"
-                command: view.practice ? view.practice.PreviousPageCommand : null
+                command: (view.practice && view.practice.PreviousPageCommand) || null
             }
             Text {
                 objectName: "PageLabel"
@@ -103,7 +103,7 @@ Item {
             PageButton {
                 objectName: "NextPageButton"
                 text: "\u203A"
-                command: view.practice ? view.practice.NextPageCommand : null
+                command: (view.practice && view.practice.NextPageCommand) || null
             }
         }
         }
@@ -114,7 +114,7 @@ Item {
             height: 60
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
-            textFormat: Text.StyledText
+            textFormat: Text.RichText
             color: "#333333"
             text: {
                 if (!view.practice) return ""
@@ -143,13 +143,13 @@ Item {
             objectName: "ScoreActionButtonA"
             anchors { right: parent.right; bottom: parent.bottom; rightMargin: 3; bottomMargin: 56 }
             glyph: "\u25B6"
-            command: view.practice ? view.practice.ScoreActionA : null
+            command: (view.practice && view.practice.ScoreActionA) || null
         }
         ActionButton {
             objectName: "ScoreActionButtonB"
             anchors { right: parent.right; bottom: parent.bottom; rightMargin: 3; bottomMargin: 10 }
             glyph: "\u21BA"
-            command: view.practice ? view.practice.ScoreActionB : null
+            command: (view.practice && view.practice.ScoreActionB) || null
         }
 
         // The note names being played, upper and lower staff.
@@ -198,7 +198,7 @@ Item {
                 BusyIndicator { running: parent.visible; width: 36; height: 36 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.StyledText
+                    textFormat: Text.RichText
                     text: view.tr("ScoreLoadingText") + "<span style='font-size:15px; color:#555555'>&nbsp;&nbsp;·&nbsp;&nbsp;"
                           + view.tr("ScoreLoadingHint") + "</span>"
                     font.pixelSize: 20

@@ -4,12 +4,12 @@ import QtWebEngine
 // The score page in a web view, served by a QmlScorePageHost (host): it runs
 // the scripts the host asks for, answers them, and lets the host decide on
 // every navigation (the page's signals are navigations the host refuses).
+// The host says when to load the page (LoadScorePage).
 WebEngineView {
     id: web
     objectName: "ScoreWebView"
     property QtObject host: null
     backgroundColor: "#EEEEEE"
-    url: host ? host.pageUrl : ""
 
     // A script whose answer is not needed.
     function runScript(script) { web.runJavaScript(script) }
