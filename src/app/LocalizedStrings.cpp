@@ -75,6 +75,13 @@ const Table& Neutral() {
         {u"BrowseCatalogGroup"_s, u"Catalog"_s},
         {u"BrowseImportedGroup"_s, u"Imported"_s},
         {u"ImportDialogHeading"_s, u"Import a song"_s},
+
+        // The MIDI device panel of the settings panel.
+        {u"MidiDevicePanelInputs"_s, u"Inputs"_s},
+        {u"MidiDevicePanelOutputs"_s, u"Outputs"_s},
+        {u"MidiDevicePanelRefresh"_s, u"Refresh"_s},
+        {u"MidiDevicePanelNone"_s, u"No devices found"_s},
+        {u"MidiDeviceMissing"_s, u"%1 (not connected)"_s},
     };
     return table;
 }
@@ -139,6 +146,12 @@ const Table& German() {
         {u"BrowseCatalogGroup"_s, u"Katalog"_s},
         {u"BrowseImportedGroup"_s, u"Importiert"_s},
         {u"ImportDialogHeading"_s, u"Lied importieren"_s},
+
+        {u"MidiDevicePanelInputs"_s, u"Eingänge"_s},
+        {u"MidiDevicePanelOutputs"_s, u"Ausgänge"_s},
+        {u"MidiDevicePanelRefresh"_s, u"Aktualisieren"_s},
+        {u"MidiDevicePanelNone"_s, u"Keine Geräte gefunden"_s},
+        {u"MidiDeviceMissing"_s, u"%1 (nicht verbunden)"_s},
     };
     return table;
 }

@@ -40,6 +40,8 @@ SharedApplication::SharedApplication(QQmlEngine& engine, QObject* parent)
     services.Animator = animator_;
     services.Alerts = dynamic_cast<AlertService*>(ServiceLocator::Resolve<IAlertService>().get());
     services.RestoreLastSong = [piano] { piano->RestoreLastSong(); };
+    // The settings panel finds its view model by this name.
+    engine_.rootContext()->setContextProperty(QStringLiteral("settingsViewModel"), ViewModelLocator::Settings().get());
     mainPage_ = Views::MainPage::Create(engine_, std::move(services), Views::MainPageUrl());
     mainPage_->setParent(this);
 }
@@ -52,6 +54,7 @@ void SharedApplication::InitializeComponent() {
     TranslateObject::RegisterQmlType();
     Controls::RegisterQmlTypes();
     Views::RegisterContentViewTypes();
+    Views::RegisterQmlTypes();
 }
 
 bool SharedApplication::OpenExternalFile(const QString& path) { return ViewModelLocator::Piano()->OpenFile(path); }

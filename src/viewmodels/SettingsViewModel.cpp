@@ -64,9 +64,51 @@ SettingsViewModel::SettingsViewModel(std::shared_ptr<IAppSettings> settings,
                 qCWarning(lcUi) << "setting ignored: not a whole number:" << p;
         },
         {}, this);
+    showMidiDevicePanelCommand_ = new Command(
+        [this](const QVariant& host) {
+            if (!midiDevicePanelOpen_) {
+                midiDevicePanelOpen_ = true;
+                OnPropertyChanged(QStringLiteral("IsMidiDevicePanelOpen"));
+            }
+            emit midiDevicePanelShown(host);
+        },
+        {}, this);
+    settingsNotifyMessage_ = new Command(
+        [this](const QVariant&) {
+            if (midiDevicePanelOpen_) {
+                midiDevicePanelOpen_ = false;
+                OnPropertyChanged(QStringLiteral("IsMidiDevicePanelOpen"));
+            }
+            emit settingsNotified();
+            RefreshDeviceNames();
+        },
+        {}, this);
+    devicesChanged_ = deviceService_->DevicesChanged.Subscribe([this] {
+        if (QThread::currentThread() == thread())
+            RefreshDeviceNames();
+        else
+            QMetaObject::invokeMethod(this, [this] { RefreshDeviceNames(); }, Qt::QueuedConnection);
+    });
 }
 
 SettingsViewModel::~SettingsViewModel() = default;
+
+void SettingsViewModel::RefreshDeviceNames() {
+    OnPropertyChanged(QStringLiteral("DeviceNamesA"));
+    OnPropertyChanged(QStringLiteral("DeviceNamesB"));
+}
+
+void SettingsViewModel::SetSettingsExtraSectionVisible(bool value) {
+    if (extraSectionVisible_ == value) return;
+    extraSectionVisible_ = value;
+    OnPropertyChanged(QStringLiteral("SettingsExtraSectionVisible"));
+}
+
+void SettingsViewModel::SetSettingsExtraFlag(bool value) {
+    if (extraFlag_ == value) return;
+    extraFlag_ = value;
+    OnPropertyChanged(QStringLiteral("SettingsExtraFlag"));
+}
 
 void SettingsViewModel::OnSettingsChanged(const QString& name) {
     // Bindings are only told on the view model's own (GUI) thread; a change

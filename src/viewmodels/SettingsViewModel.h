@@ -48,6 +48,15 @@ class SettingsViewModel : public BaseViewModel {
     Q_PROPERTY(QVariant Tag READ Tag WRITE SetTag)
     Q_PROPERTY(Clavern::Command* SelectReverbLevelCommand READ SelectReverbLevelCommand CONSTANT)
     Q_PROPERTY(Clavern::Command* SelectSettingsNumber2Command READ SelectSettingsNumber2Command CONSTANT)
+    // The MIDI device panel: open while the panel shows it; the show command
+    // opens it, the close command (named after the message it sends) closes it.
+    Q_PROPERTY(bool IsMidiDevicePanelOpen READ IsMidiDevicePanelOpen NOTIFY IsMidiDevicePanelOpenChanged)
+    Q_PROPERTY(Clavern::Command* ShowMidiDevicePanelCommand READ ShowMidiDevicePanelCommand CONSTANT)
+    Q_PROPERTY(Clavern::Command* SettingsNotifyMessage READ SettingsNotifyMessage CONSTANT)
+    // Shows the panel's last two groups; nothing shows them yet.
+    Q_PROPERTY(bool SettingsExtraSectionVisible READ SettingsExtraSectionVisible NOTIFY SettingsExtraSectionVisibleChanged)
+    // The hidden option box; kept for the session, not stored.
+    Q_PROPERTY(bool SettingsExtraFlag READ SettingsExtraFlag WRITE SetSettingsExtraFlag NOTIFY SettingsExtraFlagChanged)
 
 public:
     // Throws std::invalid_argument naming a missing service.
@@ -106,6 +115,19 @@ public:
 
     Command* SelectReverbLevelCommand() const { return selectReverbLevelCommand_; }
     Command* SelectSettingsNumber2Command() const { return selectSettingsNumber2Command_; }
+    Command* ShowMidiDevicePanelCommand() const { return showMidiDevicePanelCommand_; }
+    Command* SettingsNotifyMessage() const { return settingsNotifyMessage_; }
+
+    bool IsMidiDevicePanelOpen() const { return midiDevicePanelOpen_; }
+    bool SettingsExtraSectionVisible() const { return extraSectionVisible_; }
+    void SetSettingsExtraSectionVisible(bool value);
+    bool SettingsExtraFlag() const { return extraFlag_; }
+    void SetSettingsExtraFlag(bool value);
+
+    // Announces both device lists again, so that pickers reload them. The
+    // device service's DevicesChanged (a device plugged in or out) does this
+    // too, on the GUI thread whichever thread raised it.
+    Q_INVOKABLE void RefreshDeviceNames();
 
     // The relay: announces the store's changed setting under its name, at
     // once on the GUI thread, posted there from any other thread.
@@ -132,11 +154,25 @@ signals:
     void DeviceNamesAChanged();
     void DeviceNamesBChanged();
     void SceneStyleChanged();
+    void IsMidiDevicePanelOpenChanged();
+    void SettingsExtraSectionVisibleChanged();
+    void SettingsExtraFlagChanged();
+    // Sent (lower-case, so markup can handle it) by ShowMidiDevicePanelCommand after it opened the panel, with the
+    // command's parameter (the element that hosts the device panel).
+    void midiDevicePanelShown(const QVariant& host);
+    // Sent by SettingsNotifyMessage after it closed the panel.
+    void settingsNotified();
 
 private:
     std::shared_ptr<IMidiDeviceService> deviceService_;
     std::shared_ptr<IAppSettings> settings_;
     Subscription relay_;
+    Subscription devicesChanged_;
+    bool midiDevicePanelOpen_ = false;
+    bool extraSectionVisible_ = false;
+    bool extraFlag_ = false;
+    Command* showMidiDevicePanelCommand_ = nullptr;
+    Command* settingsNotifyMessage_ = nullptr;
     std::optional<int> sceneStyle_;
     QVariant tag_;
     Command* selectReverbLevelCommand_ = nullptr;
