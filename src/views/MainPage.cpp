@@ -1,6 +1,7 @@
 #include "views/MainPage.h"
 
 #include "views/ContentViews.h"
+#include "views/Views.h"
 
 #include "utilities/EasingFunctions.h"
 #include "utilities/Log.h"
@@ -79,6 +80,7 @@ MainPage::~MainPage() = default;
 
 QQuickItem* MainPage::Create(QQmlEngine& engine, Services services, const QUrl& url) {
     RegisterContentViewTypes();
+    RegisterQmlTypes();
     QQmlComponent component(&engine, url);
     auto* context = new QQmlContext(engine.rootContext());
     context->setContextProperty(u"viewModel"_s, services.ViewModel);
