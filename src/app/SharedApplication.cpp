@@ -2,6 +2,7 @@
 
 #include "app/LocalizedStrings.h"
 #include "app/ViewModelLocator.h"
+#include "models/IDocumentPicker.h"
 #include "controls/Controls.h"
 #include "utilities/Log.h"
 #include "viewmodels/PlatformServices.h"
@@ -40,6 +41,9 @@ SharedApplication::SharedApplication(QQmlEngine& engine, QObject* parent)
     services.Animator = animator_;
     services.Alerts = dynamic_cast<AlertService*>(ServiceLocator::Resolve<IAlertService>().get());
     services.RestoreLastSong = [piano] { piano->RestoreLastSong(); };
+    // The page's file dialog serves the song library's document picker.
+    engine_.rootContext()->setContextProperty(
+        QStringLiteral("filePicker"), dynamic_cast<QObject*>(ServiceLocator::Resolve<IDocumentPicker>().get()));
     // The settings panel finds its view model by this name.
     engine_.rootContext()->setContextProperty(QStringLiteral("settingsViewModel"), ViewModelLocator::Settings().get());
     mainPage_ = Views::MainPage::Create(engine_, std::move(services), Views::MainPageUrl());

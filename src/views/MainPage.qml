@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick as QQ
+import QtQuick.Dialogs as QD
 import Clavern 1.0 as C
 
 // The application's single page, laid transparently over the 3D scene. Its
@@ -211,7 +212,7 @@ Item {
     SettingsView {
         id: settingsPanel
         objectName: "SettingsPanel"
-        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        anchors { right: parent.right; top: parent.top; topMargin: page.topBarHeight; bottom: parent.bottom }
         width: 420
         visible: false
         property real tx: 0
@@ -483,6 +484,24 @@ Item {
         width: 400
         height: implicitHeight
         visible: false
+    }
+
+    // The import's file dialog: the song library's picker asks for it with
+    // the file type filters and gets back the chosen file, or a cancel.
+    QD.FileDialog {
+        id: songFileDialog
+        objectName: "SongFileDialog"
+        parentWindow: page.Window.window
+        title: C.Translate.Text("ImportSong") || ""
+        onAccepted: if (typeof filePicker !== "undefined" && filePicker) filePicker.accept(selectedFile)
+        onRejected: if (typeof filePicker !== "undefined" && filePicker) filePicker.reject()
+    }
+    Connections {
+        target: typeof filePicker !== "undefined" ? filePicker : null
+        function onOpenRequested(filters) {
+            songFileDialog.nameFilters = filters
+            songFileDialog.open()
+        }
     }
 
     AlertView {
