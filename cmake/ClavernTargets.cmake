@@ -8,6 +8,11 @@ target_compile_options(clavern_options INTERFACE
 if(CLAVERN_WERROR)
   target_compile_options(clavern_options INTERFACE -Werror)
 endif()
+if(CLAVERN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # The sanitizers' instrumentation makes g++'s may-be-uninitialized analysis
+  # report optional members it cannot follow; the plain build keeps the check.
+  target_compile_options(clavern_options INTERFACE -Wno-maybe-uninitialized)
+endif()
 if(CLAVERN_SANITIZE STREQUAL "address")
   target_compile_options(clavern_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(clavern_options INTERFACE -fsanitize=address,undefined)
