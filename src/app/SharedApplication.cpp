@@ -42,6 +42,9 @@ SharedApplication::SharedApplication(QQmlEngine& engine, QObject* parent)
     services.RestoreLastSong = [piano] { piano->RestoreLastSong(); };
     // The settings panel finds its view model by this name.
     engine_.rootContext()->setContextProperty(QStringLiteral("settingsViewModel"), ViewModelLocator::Settings().get());
+    // The score view finds its view model by this name.
+    engine_.rootContext()->setContextProperty(QStringLiteral("scorePracticeViewModel"),
+                                              ViewModelLocator::ScorePractice().get());
     mainPage_ = Views::MainPage::Create(engine_, std::move(services), Views::MainPageUrl());
     mainPage_->setParent(this);
 }
