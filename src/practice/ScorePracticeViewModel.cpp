@@ -240,8 +240,8 @@ std::shared_ptr<Clavern::ScorePlayer> ScorePracticeViewModel::CreateScorePlayer(
         scene_->KeyUp(e.Key);
         scene_->ClearKeyMark(e.Key);
     }));
-    playerSubscriptions_.push_back(player->PedalDown.Subscribe([this] { scene_->SetSustain(127); }));
-    playerSubscriptions_.push_back(player->PedalUp.Subscribe([this] { scene_->SetSustain(0); }));
+    playerSubscriptions_.push_back(player->PedalDown.Subscribe([this] { scene_->SetSustain(true); }));
+    playerSubscriptions_.push_back(player->PedalUp.Subscribe([this] { scene_->SetSustain(false); }));
     FireAndForget(player->LoadAsync(score), "loading the score player");
     return player;
 }
