@@ -7,6 +7,8 @@
 #include "models/IPianoScene.h"
 #include "music/KeyboardMidiRecorder.h"
 #include "music/MidiSongPlayer.h"
+#include "practice/QmlScorePageHost.h"
+#include "practice/ScorePracticeViewModel.h"
 #include "utilities/FactoryRegistry.h"
 #include "viewmodels/PianoViewModel.h"
 #include "viewmodels/PlatformServices.h"
@@ -57,6 +59,17 @@ void ServiceRegistry::Initialize() {
     container->RegisterSingleton<SettingsViewModel>([](ServiceContainer& c) {
         return std::make_shared<SettingsViewModel>(c.Resolve<IAppSettings>(), c.Resolve<IMidiDeviceService>());
     });
+    // The score practice, with the page host its score view shows; the piano
+    // view model reaches it through its interface.
+    container->RegisterSingleton<ScorePracticeViewModel>([](ServiceContainer& c) {
+        auto model = std::make_shared<ScorePracticeViewModel>(c.Resolve<IPianoScene>(), c.Resolve<IMidiOutput>(),
+                                                              c.Resolve<IMidiDeviceService>(),
+                                                              c.Resolve<IKeyboardRecorder>(), c.Resolve<IAppSettings>());
+        model->UsePageHost(new QmlScorePageHost(model.get()));
+        return model;
+    });
+    container->RegisterSingleton<IScorePracticeModel>(
+        [](ServiceContainer& c) { return c.Resolve<ScorePracticeViewModel>(); });
     ViewModelTexts::SetLookup([](const QString& key) { return LocalizedStrings::Get(key); });
     // The song library and the file dialog its import asks (served by the page).
     container->RegisterSingleton<IDocumentPicker>(

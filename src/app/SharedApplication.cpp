@@ -46,6 +46,9 @@ SharedApplication::SharedApplication(QQmlEngine& engine, QObject* parent)
         QStringLiteral("filePicker"), dynamic_cast<QObject*>(ServiceLocator::Resolve<IDocumentPicker>().get()));
     // The settings panel finds its view model by this name.
     engine_.rootContext()->setContextProperty(QStringLiteral("settingsViewModel"), ViewModelLocator::Settings().get());
+    // The score view finds its view model by this name.
+    engine_.rootContext()->setContextProperty(QStringLiteral("scorePracticeViewModel"),
+                                              ViewModelLocator::ScorePractice().get());
     mainPage_ = Views::MainPage::Create(engine_, std::move(services), Views::MainPageUrl());
     mainPage_->setParent(this);
 }

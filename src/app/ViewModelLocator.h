@@ -2,6 +2,7 @@
 // The one instance of each screen's view model, asked afresh from the current
 // service locator on every call (nothing is cached here).
 
+#include "practice/ScorePracticeViewModel.h"
 #include "utilities/ServiceContainer.h"
 #include "viewmodels/PianoViewModel.h"
 #include "viewmodels/SettingsViewModel.h"
@@ -20,6 +21,7 @@ public:
 
     static std::shared_ptr<PianoViewModel> Piano() { return Get<PianoViewModel>(); }
     static std::shared_ptr<SettingsViewModel> Settings() { return Get<SettingsViewModel>(); }
+    static std::shared_ptr<ScorePracticeViewModel> ScorePractice() { return Get<ScorePracticeViewModel>(); }
     static std::shared_ptr<SongListViewModel> SongList() { return Get<SongListViewModel>(); }
 };
 

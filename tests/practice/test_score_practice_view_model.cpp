@@ -1,0 +1,312 @@
+// The score practice model: loading a score through the page, the player it
+// makes, paging, and how Stop, a newer load and the time limit end a load.
+
+#include "music/RecordingOutput.h"
+#include "practice/FakeEvaluator.h"
+#include "support/RecordingPianoScene.h"
+
+#include "models/AppSettings.h"
+#include "models/IKeyboardRecorder.h"
+#include "practice/ScoreFiles.h"
+#include "practice/ScorePracticeViewModel.h"
+#include "utilities/MessageCenter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Clavern;
+using namespace Clavern::Testing;
+using ClavernTest::RecordingOutput;
+
+namespace {
+
+class NullRecorder : public IKeyboardRecorder {
+public:
+    void NoteOn(int, std::uint8_t) override {}
+    void NoteOff(int) override {}
+    void Sustain(std::uint8_t) override {}
+    void Sostenuto(std::uint8_t) override {}
+    void Soft(std::uint8_t) override {}
+    void Record(const MidiEvent&) override {}
+    void Start() override {}
+    void Stop() override {}
+    void Reset() override {}
+    void Clear() override {}
+    int State() const override { return 0; }
+    bool IsActive() const override { return false; }
+    std::chrono::milliseconds Elapsed() const override { return {}; }
+    Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
+};
+
+class QuietDeviceService : public IMidiDeviceService {
+public:
+    QString InputDeviceName() const override { return {}; }
+    void SetInputDeviceName(const QString&) override {}
+    QString OutputDeviceName() const override { return {}; }
+    void SetOutputDeviceName(const QString&) override {}
+    bool OutputMode() const override { return false; }
+    void SetOutputMode(bool) override {}
+    void Start() override {}
+    QStringList GetSourceNames() const override { return {}; }
+    QStringList GetDestinationNames() const override { return {}; }
+    void NoteOn(std::uint8_t, std::uint8_t) override {}
+    void NoteOff(std::uint8_t) override {}
+};
+
+// One measure with one quarter note.
+const QString OneNoteScore = QStringLiteral(
+    R"(v{"Title":"T","Measures":[{"Index":0}],"Items":[{"Notes":[{"Pitch":{"Number":48},)"
+    R"("Duration":{"Numerator":1,"Denominator":4,"Value":0.25},"Staff":1,"Offset":{"Value":0}}],)"
+    R"("MeasureIndex":0,"Index":0}]})");
+
+// A load started and watched without blocking the test.
+struct RunningLoad {
+    bool done = false;
+    std::exception_ptr error;
+    Task<> task;
+};
+
+Task<> Watch(Task<> task, RunningLoad* load) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        load->error = std::current_exception();
+    }
+    load->done = true;
+}
+
+class ScorePracticeTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    std::shared_ptr<RecordingPianoScene> scene = std::make_shared<RecordingPianoScene>();
+    std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
+    std::shared_ptr<QuietDeviceService> device = std::make_shared<QuietDeviceService>();
+    std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(dir.filePath(QStringLiteral("s.conf")));
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FakeEvaluator> evaluator = std::make_shared<FakeEvaluator>();
+    std::unique_ptr<ScorePracticeViewModel> model;
+    QString documentAnswer = OneNoteScore;
+    QString measureAnswer = QStringLiteral("v250");
+    bool pageAnswersReady = true;
+    int pageLoads = 0;
+
+    void SetUp() override {
+        model = std::make_unique<ScorePracticeViewModel>(scene, output, device, std::make_shared<NullRecorder>(),
+                                                         settings, clock);
+        model->SetScriptEvaluator(evaluator);
+        evaluator->answer = [this](const QString& script) {
+            if (script.contains(QStringLiteral("\"scoreDocument\""))) return QVariant(documentAnswer);
+            if (script.contains(QStringLiteral("\"measureCount\""))) return QVariant(measureAnswer);
+            return QVariant(QStringLiteral("n"));
+        };
+        model->SetPageLoader([this] {
+            ++pageLoads;
+            if (!pageAnswersReady) return;
+            ScoreNavigatingArgs args{ScoreSignals::AddressOf(ScoreSignal::Ready)};
+            model->OnScoreNavigating(args);
+        });
+    }
+
+    std::shared_ptr<SongFileItem> Song(bool withScore = true) {
+        auto song = std::make_shared<SongFileItem>();
+        song->SetTitle(QStringLiteral("Minuet"));
+        song->SetIsImported(true);
+        if (withScore) {
+            const QString path = dir.filePath(QStringLiteral("minuet.musicxml"));
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("<score-partwise/>");
+            song->SetScoreFileName(path);
+        }
+        return song;
+    }
+
+    std::unique_ptr<RunningLoad> Start(std::shared_ptr<SongFileItem> song) {
+        auto load = std::make_unique<RunningLoad>();
+        load->task = Watch(model->LoadScoreAsync(std::move(song), 1), load.get());
+        return load;
+    }
+
+    template <typename F>
+    static bool PumpUntil(F done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 5000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+
+    int ScriptsNamed(const char* name) const {
+        return int(evaluator->scripts.filter(QStringLiteral("\"%1\"").arg(QLatin1String(name))).size());
+    }
+};
+
+TEST_F(ScorePracticeTest, LoadsAScoreThroughThePageAndMakesItsPlayer) {
+    QSignalSpy loaded(model.get(), &ScorePracticeViewModel::ScoreLoaded);
+    QSignalSpy position(model.get(), &ScorePracticeViewModel::PositionChanged);
+    WaitFor(model->LoadScoreAsync(Song(), 1));
+
+    EXPECT_EQ(pageLoads, 1);
+    EXPECT_TRUE(model->IsScoreReady());
+    EXPECT_FALSE(model->IsLoading());
+    EXPECT_TRUE(model->IsScoreActive());
+    EXPECT_EQ(model->Title(), QStringLiteral("Minuet"));
+    ASSERT_NE(model->Player(), nullptr);
+    EXPECT_EQ(model->ItemCount(), 1);
+    EXPECT_EQ(model->PageCount(), 3); // 250 measures
+    EXPECT_TRUE(model->IsPaged());
+    EXPECT_EQ(loaded.count(), 1);
+    ASSERT_EQ(position.count(), 1);
+    EXPECT_EQ(position.at(0).at(0).toInt(), 0);
+
+    // The page stays ready: the next load does not load it again.
+    WaitFor(model->LoadScoreAsync(Song(), 1));
+    EXPECT_EQ(pageLoads, 1);
+}
+
+TEST_F(ScorePracticeTest, PageCountsAndOutOfRangePagesChangeNothing) {
+    for (auto [measures, pages] : std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {101, 1}, {102, 2}, {201, 2},
+                                                                    {202, 3}, {250, 3}})
+        EXPECT_EQ(ScorePracticeViewModel::PageCountFor(measures), pages) << measures;
+
+    WaitFor(model->LoadScoreAsync(Song(), 1));
+    const int renders = ScriptsNamed("renderMeasures");
+    QSignalSpy page(model.get(), &ScorePracticeViewModel::CurrentPageChanged);
+    model->SetCurrentPage(0);
+    model->SetCurrentPage(model->PageCount() + 1);
+    EXPECT_EQ(model->CurrentPage(), 1);
+    EXPECT_EQ(page.count(), 0);
+    EXPECT_EQ(ScriptsNamed("renderMeasures"), renders);
+
+    model->NextPage();
+    ASSERT_TRUE(PumpUntil([&] { return !model->IsLoading(); }));
+    EXPECT_EQ(model->CurrentPage(), 2);
+    EXPECT_EQ(ScriptsNamed("renderMeasures"), renders + 1);
+    EXPECT_TRUE(model->IsScoreActive());
+}
+
+TEST_F(ScorePracticeTest, AScoreThatBuildsToNothingIsUnloadedWithoutAPlayer) {
+    documentAnswer = QStringLiteral("n");
+    QSignalSpy unloaded(model.get(), &ScorePracticeViewModel::ScoreUnloaded);
+    WaitFor(model->LoadScoreAsync(Song(), 1));
+    EXPECT_EQ(unloaded.count(), 1);
+    EXPECT_EQ(model->Player(), nullptr);
+    EXPECT_FALSE(model->IsLoading());
+    EXPECT_FALSE(model->IsScoreActive());
+}
+
+TEST_F(ScorePracticeTest, StopEndsPracticeAndStopsThePlayer) {
+    WaitFor(model->LoadScoreAsync(Song(), 1));
+    auto player = model->Player();
+    ASSERT_TRUE(PumpUntil([&] { return player->Score() != nullptr; }));
+    auto run = player->PlayAsync(1);
+    ASSERT_TRUE(output->WaitForEntries(1));
+    ASSERT_TRUE(player->IsPlaying());
+
+    bool notified = false;
+    auto sub = MessageCenter::Default().Register<PracticeNotifyMessage>(
+        [&](const PracticeNotifyMessage& m) { notified = m.Sender == model.get(); });
+    QSignalSpy stopped(model.get(), &ScorePracticeViewModel::Stopped);
+    model->Stop();
+
+    EXPECT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }));
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_TRUE(notified);
+    EXPECT_FALSE(model->IsLoading());
+    EXPECT_FALSE(model->IsScoreActive());
+    EXPECT_FALSE(model->IsScoreReady());
+}
+
+TEST_F(ScorePracticeTest, ANewLoadStopsAndDropsThePreviousPlayerFirst) {
+    WaitFor(model->LoadScoreAsync(Song(), 1));
+    auto first = model->Player();
+    ASSERT_TRUE(PumpUntil([&] { return first->Score() != nullptr; }));
+    auto run = first->PlayAsync(1);
+    ASSERT_TRUE(output->WaitForEntries(1));
+
+    // Hold the page's answers so the new load stays in flight.
+    evaluator->hold = true;
+    auto load = Start(Song());
+    EXPECT_TRUE(PumpUntil([&] { return !first->IsPlaying() && !evaluator->held.empty(); }));
+    EXPECT_EQ(model->Player(), nullptr);
+    EXPECT_TRUE(model->IsLoading());
+
+    evaluator->hold = false;
+    while (!evaluator->held.empty()) evaluator->Release();
+    ASSERT_TRUE(PumpUntil([&] { return load->done; }));
+    EXPECT_FALSE(load->error);
+    ASSERT_NE(model->Player(), nullptr);
+    EXPECT_NE(model->Player(), first);
+}
+
+// A page that never signals readiness: each way of ending the wait ends the
+// load with a cancellation and clears the loading flag.
+TEST_F(ScorePracticeTest, AWaitForThePageEndsByStopANewerLoadOrTheTimeLimit) {
+    const std::vector<std::pair<const char*, std::function<void(ScorePracticeTest&)>>> endings{
+        {"stop", [](ScorePracticeTest& t) { t.model->Stop(); }},
+        {"time limit",
+         [](ScorePracticeTest& t) {
+             ASSERT_TRUE(t.clock->WaitForWaiters(1));
+             t.clock->Advance(ScorePracticeViewModel::LoadTimeLimit);
+         }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        model->SetIsScoreReady(false);
+        pageAnswersReady = false;
+        auto load = Start(Song());
+        EXPECT_TRUE(model->IsLoading());
+        EXPECT_FALSE(load->done);
+        end(*this);
+        ASSERT_TRUE(PumpUntil([&] { return load->done; }));
+        ASSERT_TRUE(load->error);
+        EXPECT_THROW(std::rethrow_exception(load->error), ScoreFiles::LoadCancelled);
+        EXPECT_FALSE(model->IsLoading());
+        EXPECT_EQ(model->Player(), nullptr);
+    }
+
+    // A newer load cancels the waiting one and finishes itself.
+    auto waiting = Start(Song());
+    pageAnswersReady = true;
+    auto newer = Start(Song());
+    ASSERT_TRUE(PumpUntil([&] { return waiting->done && newer->done; }));
+    ASSERT_TRUE(waiting->error);
+    EXPECT_THROW(std::rethrow_exception(waiting->error), ScoreFiles::LoadCancelled);
+    EXPECT_FALSE(newer->error);
+    EXPECT_FALSE(model->IsLoading());
+    EXPECT_TRUE(model->IsScoreActive());
+}
+
+TEST_F(ScorePracticeTest, AFailedLoadClearsTheLoadingFlag) {
+    const std::vector<std::pair<const char*, std::function<std::shared_ptr<SongFileItem>(ScorePracticeTest&)>>> cases{
+        {"a song without a score", [](ScorePracticeTest& t) { return t.Song(false); }},
+        {"a score description that is no JSON",
+         [](ScorePracticeTest& t) {
+             t.documentAnswer = QStringLiteral("v{\"Items\": [");
+             return t.Song();
+         }},
+        {"a page that fails its scripts",
+         [](ScorePracticeTest& t) {
+             t.evaluator->answer = [](const QString&) { return QVariant(); };
+             return t.Song();
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        auto load = Start(make(*this));
+        ASSERT_TRUE(PumpUntil([&] { return load->done; }));
+        EXPECT_TRUE(load->error);
+        EXPECT_FALSE(model->IsLoading());
+        EXPECT_EQ(model->Title(), QStringLiteral("Minuet"));
+    }
+}
+
+} // namespace
