@@ -2,6 +2,7 @@
 #include "app/ViewModelLocator.h"
 #include "models/IMidiOutput.h"
 #include "models/IPianoScene.h"
+#include "music/RecordingOutput.h"
 #include "support/RecordingPianoScene.h"
 #include "utilities/FactoryRegistry.h"
 #include "viewmodels/FileDialogPicker.h"
@@ -11,24 +12,6 @@
 using namespace Clavern;
 
 namespace {
-
-class SilentOutput : public IMidiOutput {
-public:
-    void NoteOn(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t, std::uint8_t) override {}
-    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void SustainOn(bool) override {}
-    void SostenutoOn(bool) override {}
-    void SoftOn(bool) override {}
-    void AllSoundOff() override {}
-    void ResetAllControllers() override {}
-    int ReverbLevel() const override { return 0; }
-    void SetReverbLevel(int) override {}
-    void ApplyReverb() override {}
-};
 
 // A scene whose construction resolves another service through the current
 // locator, as the real scene does.
@@ -55,7 +38,7 @@ protected:
 
 TEST_F(ServiceRegistryTest, PlatformServicesAreTheHeadsOwnInstancesCreatedLazily) {
     int created = 0;
-    auto engine = std::make_shared<SilentOutput>();
+    auto engine = std::make_shared<ClavernTest::RecordingOutput>();
     FactoryRegistry::Platform().Register<IMidiOutput>([&](ServiceContainer&) {
         ++created;
         return engine;

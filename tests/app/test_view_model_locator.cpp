@@ -8,6 +8,7 @@
 #include "models/AppSettings.h"
 #include "models/IMidiDeviceService.h"
 #include "models/IMidiOutput.h"
+#include "music/RecordingOutput.h"
 #include "support/RecordingPianoScene.h"
 #include "utilities/FactoryRegistry.h"
 #include "viewmodels/PlatformServices.h"
@@ -20,24 +21,6 @@
 using namespace Clavern;
 
 namespace {
-
-class QuietOutput : public IMidiOutput {
-public:
-    void NoteOn(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t, std::uint8_t) override {}
-    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void SustainOn(bool) override {}
-    void SostenutoOn(bool) override {}
-    void SoftOn(bool) override {}
-    void AllSoundOff() override {}
-    void ResetAllControllers() override {}
-    int ReverbLevel() const override { return 0; }
-    void SetReverbLevel(int) override {}
-    void ApplyReverb() override {}
-};
 
 class NoDevices : public IMidiDeviceService {
 public:
@@ -58,7 +41,7 @@ class ViewModelLocatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FactoryRegistry::Platform().Register<IMidiOutput>(
-            [](ServiceContainer&) { return std::make_shared<QuietOutput>(); });
+            [](ServiceContainer&) { return std::make_shared<ClavernTest::RecordingOutput>(); });
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
             [](ServiceContainer&) { return std::make_shared<NoDevices>(); });
         FactoryRegistry::Dependencies().Register<IPianoScene>([this](ServiceContainer&) { return scene; });
