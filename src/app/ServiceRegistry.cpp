@@ -3,6 +3,7 @@
 #include "app/LocalizedStrings.h"
 #include "models/AppSettings.h"
 #include "models/IMidiDeviceService.h"
+#include "models/IClickSound.h"
 #include "models/IMidiOutput.h"
 #include "models/IPianoScene.h"
 #include "music/KeyboardMidiRecorder.h"
@@ -16,6 +17,7 @@
 #include "viewmodels/ViewModelTexts.h"
 #include "viewmodels/FileDialogPicker.h"
 #include "viewmodels/SongListViewModel.h"
+#include "viewmodels/transport/TransportViewModel.h"
 
 #include <memory>
 #include <mutex>
@@ -70,6 +72,13 @@ void ServiceRegistry::Initialize() {
     });
     container->RegisterSingleton<IScorePracticeModel>(
         [](ServiceContainer& c) { return c.Resolve<ScorePracticeViewModel>(); });
+    // The transport bar's view model; the count-in clicks through the audio
+    // engine when the output is one.
+    container->RegisterSingleton<TransportViewModel>([](ServiceContainer& c) {
+        return std::make_shared<TransportViewModel>(
+            c.Resolve<ScorePracticeViewModel>(), c.Resolve<PianoViewModel>(), c.Resolve<IMidiSongPlayer>(),
+            std::dynamic_pointer_cast<IClickSound>(c.Resolve<IMidiOutput>()));
+    });
     ViewModelTexts::SetLookup([](const QString& key) { return LocalizedStrings::Get(key); });
     // The song library and the file dialog its import asks (served by the page).
     container->RegisterSingleton<IDocumentPicker>(

@@ -9,7 +9,6 @@
 #include "views/ContentViews.h"
 #include "views/MainPage.h"
 #include "views/PageAnimator.h"
-#include "views/TransportStandIn.h"
 #include "views/Views.h"
 
 #include <QColor>
@@ -34,10 +33,11 @@ SharedApplication::SharedApplication(QQmlEngine& engine, QObject* parent)
     InitializeComponent();
     auto piano = ViewModelLocator::Piano();
     animator_ = new Views::PageAnimator(Views::PageAnimator::Mode::RealTime, this);
-    transport_ = new Views::TransportStandIn(piano->SongPlayer(), this);
+    // Made here, after the service container: the transport bar binds it.
+    transport_ = ViewModelLocator::Transport();
     Views::MainPage::Services services;
     services.ViewModel = piano.get();
-    services.Transport = transport_;
+    services.Transport = transport_.get();
     services.Animator = animator_;
     services.Alerts = dynamic_cast<AlertService*>(ServiceLocator::Resolve<IAlertService>().get());
     services.RestoreLastSong = [piano] { piano->RestoreLastSong(); };

@@ -16,10 +16,10 @@ namespace Clavern {
 
 namespace Views {
 class PageAnimator;
-class TransportStandIn;
 } // namespace Views
 
 class AppResources;
+class TransportViewModel;
 
 class SharedApplication : public QObject {
     Q_OBJECT
@@ -41,7 +41,7 @@ private:
     QQmlEngine& engine_;
     AppResources* resources_ = nullptr;
     Views::PageAnimator* animator_ = nullptr;
-    Views::TransportStandIn* transport_ = nullptr;
+    std::shared_ptr<TransportViewModel> transport_;
     QQuickItem* mainPage_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "viewmodels/PianoViewModel.h"
 #include "viewmodels/SettingsViewModel.h"
 #include "viewmodels/SongListViewModel.h"
+#include "viewmodels/transport/TransportViewModel.h"
 
 #include <memory>
 
@@ -23,6 +24,7 @@ public:
     static std::shared_ptr<SettingsViewModel> Settings() { return Get<SettingsViewModel>(); }
     static std::shared_ptr<ScorePracticeViewModel> ScorePractice() { return Get<ScorePracticeViewModel>(); }
     static std::shared_ptr<SongListViewModel> SongList() { return Get<SongListViewModel>(); }
+    static std::shared_ptr<TransportViewModel> Transport() { return Get<TransportViewModel>(); }
 };
 
 } // namespace Clavern

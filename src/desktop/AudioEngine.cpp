@@ -152,6 +152,8 @@ AudioEngine::AudioEngine(AudioEngineOptions options) : output_(options.output) {
     // Room for a full sustained piano passage; all sound off ends every voice
     // in one block, and the synthesizer collects at most this many at once.
     fluid_settings_setint(settings_, "synth.polyphony", 1024);
+    // Sixteen MIDI channels and the click's own (channels come in sixteens).
+    fluid_settings_setint(settings_, "synth.midi-channels", 32);
     fluid_settings_setint(settings_, "audio.period-size", PeriodSize);
     fluid_settings_setint(settings_, "audio.periods", Periods);
 
@@ -202,6 +204,9 @@ void AudioEngine::SetUpChannels() {
         // Without a send the reverb would not be heard at all.
         fluid_synth_cc(synth_, channel, ReverbSendController, 127);
     }
+    fluid_synth_set_channel_type(synth_, ClickChannel, CHANNEL_TYPE_DRUM);
+    hasClick_ = fluid_synth_program_select(synth_, ClickChannel, soundFontId_, 128, 0) == FLUID_OK;
+    if (!hasClick_) qCInfo(lcAudio) << "The sound bank has no drum kit; the count-in is silent";
 }
 
 bool AudioEngine::OpenDriver() {
@@ -277,22 +282,31 @@ void AudioEngine::Render(float* interleaved, int frames) {
     fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
 }
 
-// Channels above 15 and data bytes above 127 are refused by FluidSynth and so
-// ignored, rather than folded onto another channel or note.
+// Channels above 15 are dropped here (the click's channel lies past them) and
+// data bytes above 127 are refused by FluidSynth, so both are ignored rather
+// than folded onto another channel or note.
 void AudioEngine::NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel) {
+    if (channel > 15) return;
     std::lock_guard lock(mutex_);
     if (synth_) fluid_synth_noteon(synth_, channel, note, velocity);
 }
 
 void AudioEngine::NoteOff(std::uint8_t note, std::uint8_t channel) {
+    if (channel > 15) return;
     std::lock_guard lock(mutex_);
     if (synth_) fluid_synth_noteoff(synth_, channel, note);
+}
+
+// A drum voice plays its sample out; no note-off follows.
+void AudioEngine::PlayClick() {
+    std::lock_guard lock(mutex_);
+    if (synth_ && hasClick_) fluid_synth_noteon(synth_, ClickChannel, ClickNote, ClickVelocity);
 }
 
 void AudioEngine::ControlChange(std::uint8_t controller, std::uint8_t value, std::uint8_t channel) {
     // The send stays full: the room heard is the one the reverb level selects,
     // not what a song last asked for (FluidSynth keeps it past a reset).
-    if (controller == ReverbSendController) return;
+    if (controller == ReverbSendController || channel > 15) return;
     std::lock_guard lock(mutex_);
     if (synth_) fluid_synth_cc(synth_, channel, controller, value);
 }
@@ -342,6 +356,7 @@ int AudioEngine::ActiveVoices() const {
 }
 
 int AudioEngine::ControllerValue(std::uint8_t controller, std::uint8_t channel) const {
+    if (channel > 15) return -1;
     std::lock_guard lock(mutex_);
     int value = -1;
     if (synth_ && fluid_synth_get_cc(synth_, channel, controller, &value) != FLUID_OK) value = -1;

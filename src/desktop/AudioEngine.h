@@ -4,6 +4,7 @@
 // four rooms, played on the machine's audio device. Without a device the
 // synthesizer keeps running silently, so every call still behaves the same.
 
+#include "models/IClickSound.h"
 #include "models/IMidiOutput.h"
 #include "utilities/Clock.h"
 
@@ -47,7 +48,7 @@ struct ReverbParameters {
     bool operator==(const ReverbParameters&) const = default;
 };
 
-class AudioEngine final : public IMidiOutput {
+class AudioEngine final : public IMidiOutput, public IClickSound {
 public:
     static constexpr int SampleRate = 44100;
     // Driver buffering the application asks for: two periods of 64 frames,
@@ -62,6 +63,11 @@ public:
     static constexpr const char* SystemSoundBank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     static constexpr const char* BankMissingMessage = "The piano sound bank was not found.";
     static constexpr const char* SetupFailedMessage = "The audio engine could not be set up: ";
+    // The click sounds on a channel of its own past the sixteen that songs,
+    // keyboards and the page use: the bank's standard drum kit, hi wood block.
+    static constexpr int ClickChannel = 16;
+    static constexpr int ClickNote = 76;
+    static constexpr int ClickVelocity = 110;
 
     // The rooms in level order: Cathedral, LargeHall, MediumHall, SmallRoom.
     static const ReverbParameters ReverbPresets[4];
@@ -94,6 +100,8 @@ public:
     int ReverbLevel() const override;
     void SetReverbLevel(int level) override;
     void ApplyReverb() override;
+    // Nothing is heard when the bank has no drum kit.
+    void PlayClick() override;
 
     // Closes the output and releases the synthesizer; later calls do nothing.
     // Safe while other threads still call in.
@@ -130,6 +138,7 @@ private:
     _fluid_synth_t* synth_ = nullptr;
     _fluid_audio_driver_t* driver_ = nullptr;
     int soundFontId_ = -1;
+    bool hasClick_ = false;
     int reverbLevel_ = 1;
     AudioEngineOptions::Output output_;
     QString soundBankPath_;

@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -186,7 +187,7 @@ std::vector<int> ScorePlayer::Walk(bool measures) {
     return order;
 }
 
-std::vector<int> ScorePlayer::GetPage(int page) const {
+std::pair<std::size_t, std::size_t> ScorePlayer::PageBounds(int page) const {
     const long long start = static_cast<long long>(page - 1) * pageSize_;
     std::size_t first = 0;
     if (page >= 2) {
@@ -198,11 +199,101 @@ std::vector<int> ScorePlayer::GetPage(int page) const {
     }
     std::size_t end = first;
     while (end < playOrder_.size() && playOrder_[end] <= start + pageSize_) ++end;
+    return {first, end};
+}
+
+std::vector<int> ScorePlayer::GetPage(int page) const {
+    const auto [first, end] = PageBounds(page);
     return {playOrder_.begin() + static_cast<std::ptrdiff_t>(first),
             playOrder_.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
+int ScorePlayer::ItemAtPageOffset(int page, int offset) const {
+    if (!score_ || score_->Items.empty()) return 0;
+    offset = std::max(0, offset);
+    int seen = 0;
+    int last = -1;
+    for (int m : GetPage(page)) {
+        const ScoreItem* first = FindFirstItemOfMeasure(m);
+        if (!first) continue;
+        for (auto i = static_cast<std::size_t>(first->Index);
+             i < score_->Items.size() && score_->Items[i].MeasureIndex == m; ++i) {
+            if (seen++ == offset) return score_->Items[i].Index;
+            last = score_->Items[i].Index;
+        }
+    }
+    return std::max(last, 0);
+}
+
 // ---- timing
+
+double ScorePlayer::ItemStart(const ScoreItem& item) {
+    return item.Notes.empty() ? 0.0 : item.Notes.front().Offset.Value;
+}
+
+double ScorePlayer::ItemLength(const ScoreItem& item) const {
+    double length = item.Notes.empty() ? 0.0 : item.Notes.front().Duration.Value;
+    const auto next = static_cast<std::size_t>(item.Index) + 1;
+    if (score_ && item.Index >= 0 && next < score_->Items.size()) {
+        const ScoreItem& following = score_->Items[next];
+        if (following.MeasureIndex == item.MeasureIndex && !following.Notes.empty())
+            length = following.Notes.front().Offset.Value - ItemStart(item);
+    }
+    return length;
+}
+
+namespace {
+// Song time of a length in whole notes at a tempo in quarter notes a minute.
+double SongMilliseconds(double wholeNotes, int tempo) {
+    const double ms = 60000.0 / tempo * (wholeNotes / 0.25);
+    return std::isfinite(ms) && ms > 0 ? ms : 0.0;
+}
+} // namespace
+
+void ScorePlayer::BuildTimeline() {
+    timeline_.clear();
+    timeline_.reserve(playOrder_.size() + 1);
+    double t = 0;
+    int tempo = DefaultTempo;
+    for (int m : playOrder_) {
+        timeline_.push_back(t);
+        const ScoreItem* first = FindFirstItemOfMeasure(m);
+        if (!first) continue;
+        const ScoreMeasure* measure =
+            m >= 0 && m < static_cast<int>(score_->Measures.size()) ? &score_->Measures[static_cast<std::size_t>(m)]
+                                                                     : nullptr;
+        for (auto i = static_cast<std::size_t>(first->Index);
+             i < score_->Items.size() && score_->Items[i].MeasureIndex == m; ++i) {
+            const ScoreItem& item = score_->Items[i];
+            if (measure)
+                if (auto mark = TempoAt(*measure, ItemStart(item))) tempo = *mark;
+            t += SongMilliseconds(ItemLength(item), tempo);
+        }
+    }
+    timeline_.push_back(t);
+}
+
+void ScorePlayer::SetSounding(double songMs, IClock::TimePoint start, double lengthMs) {
+    itemLengthMs_ = 0;
+    positionMs_ = songMs;
+    itemStart_ = start.time_since_epoch().count();
+    itemLengthMs_ = lengthMs;
+}
+
+std::chrono::milliseconds ScorePlayer::Position() const {
+    const double length = itemLengthMs_;
+    double ms = positionMs_;
+    if (length > 0) {
+        const IClock::TimePoint start{IClock::Duration(itemStart_.load())};
+        const double into = std::chrono::duration<double, std::milli>(clock_->Now() - start).count() * speed_;
+        ms += std::clamp(into, 0.0, length);
+    }
+    return std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+}
+
+std::chrono::milliseconds ScorePlayer::Duration() const {
+    return std::chrono::milliseconds(timeline_.empty() ? 0 : static_cast<std::int64_t>(timeline_.back()));
+}
 
 int ScorePlayer::WaitMilliseconds(double wholeNotes) const {
     const auto clamp = [](double v) -> int {
@@ -313,10 +404,13 @@ Task<> ScorePlayer::LoadAsync(std::shared_ptr<const ScoreDocument> score) {
     walking_ = true;
     playOrder_ = BuildMeasureOrder();
     walking_ = false;
+    BuildTimeline();
+    SetSounding(0, clock_->Now(), 0);
 }
 
 void ScorePlayer::PlayPage(int page, WaitToken& token) {
     if (token.IsInterrupted()) return;
+    const std::size_t firstPosition = PageBounds(page).first;
     const std::vector<int> measures = GetPage(page);
     int count = 0;
     for (int m : measures) count += CountItemsOfMeasure(m).Count;
@@ -325,8 +419,11 @@ void ScorePlayer::PlayPage(int page, WaitToken& token) {
     const int skip = resumePage_ == page ? resumeMeasure_.load() : 0;
     runMeasuresDone_ = 0;
     auto deadline = clock_->Now();
+    std::size_t position = firstPosition;
     for (int m : measures) {
         if (token.IsInterrupted()) return;
+        double songMs = position < timeline_.size() ? timeline_[position] : 0.0;
+        ++position;
         if (runMeasuresDone_ < skip) {
             ++runMeasuresDone_;
             continue;
@@ -340,23 +437,26 @@ void ScorePlayer::PlayPage(int page, WaitToken& token) {
         const ScoreMeasure* measure = CurrentMeasure();
         for (const ScoreItem* item = CurrentItem(); item && item->MeasureIndex == m; item = CurrentItem()) {
             if (token.IsInterrupted()) return;
-            const double start = item->Notes.empty() ? 0.0 : item->Notes.front().Offset.Value;
             if (measure)
-                if (auto tempo = TempoAt(*measure, start)) tempo_ = *tempo;
-            double length = item->Notes.empty() ? 0.0 : item->Notes.front().Duration.Value;
-            const ScoreItem* next = NextItem();
-            if (next && next->MeasureIndex == item->MeasureIndex && !next->Notes.empty())
-                length = next->Notes.front().Offset.Value - start;
+                if (auto tempo = TempoAt(*measure, ItemStart(*item))) tempo_ = *tempo;
+            const double length = ItemLength(*item);
             const int w = std::max(0, WaitMilliseconds(length));
             for (const ScoreNote& note : item->Notes) PlayNote(note);
+            const double itemMs = SongMilliseconds(length, tempo_ > 0 ? tempo_.load() : DefaultTempo);
+            SetSounding(songMs, deadline, itemMs);
+            songMs += itemMs;
             deadline += std::chrono::milliseconds(w);
-            if (!clock_->WaitUntil(deadline, token)) return;
+            if (!clock_->WaitUntil(deadline, token)) {
+                SetSounding(songMs - itemMs, deadline, 0);
+                return;
+            }
             SetCurrentIndex(currentIndex_ + 1);
             ++playedItems_;
         }
         ++playedMeasures_;
         ++runMeasuresDone_;
     }
+    SetSounding(position < timeline_.size() ? timeline_[position] : Duration().count(), deadline, 0);
 }
 
 Task<> ScorePlayer::EndRunAsync() {
@@ -418,6 +518,7 @@ Task<> ScorePlayer::StopAsync() {
     SetCurrentIndex(0);
     resumeMeasure_ = 0;
     resumePage_ = 0;
+    SetSounding(0, clock_->Now(), 0);
 }
 
 } // namespace Clavern

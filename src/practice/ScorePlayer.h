@@ -24,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Clavern {
@@ -85,6 +86,19 @@ public:
     // Percent of the page's items played; 0 before a page has started.
     double Progress() const;
 
+    // Where the music stands in song time: milliseconds at the written tempo
+    // (tempo marks included, the speed left out), so it compares with a song
+    // player's position in the same piece. It counts the items of the play
+    // order before the sounding one and the time into that one; it stays put
+    // while paused and is 0 after a stop.
+    std::chrono::milliseconds Position() const;
+    // The whole play order's length in song time.
+    std::chrono::milliseconds Duration() const;
+    // The score item at a place counted in the items that a page plays, in
+    // play order (a repeated measure's items count again); the page's last
+    // item for a place at or past its end.
+    int ItemAtPageOffset(int page, int offset) const;
+
     // Navigation over the score at CurrentIndex (null past either end).
     const ScoreItem* CurrentItem() const;
     int CurrentMeasureIndex() const;
@@ -130,6 +144,14 @@ public:
 
 private:
     std::vector<int> Walk(bool measures);
+    // First and one-past-last position of a page's measures in the play order.
+    std::pair<std::size_t, std::size_t> PageBounds(int page) const;
+    // The length in whole notes of an item: up to the next item of its
+    // measure, else its first note's duration.
+    double ItemLength(const ScoreItem& item) const;
+    static double ItemStart(const ScoreItem& item);
+    void BuildTimeline();
+    void SetSounding(double songMs, IClock::TimePoint start, double lengthMs);
     void Strike(int key, int staff);
     void Release(int key);
     Task<> EndRunAsync();
@@ -140,6 +162,13 @@ private:
     std::shared_ptr<IClock> clock_;
     std::shared_ptr<const ScoreDocument> score_;
     std::vector<int> playOrder_;
+    // Song time at which each measure of the play order starts, and the end.
+    std::vector<double> timeline_;
+    // The sounding item: its start in song time, when it started on the
+    // clock, and its length in song time (0 while nothing sounds).
+    std::atomic<double> positionMs_{0};
+    std::atomic<IClock::Duration::rep> itemStart_{0};
+    std::atomic<double> itemLengthMs_{0};
 
     std::atomic<int> playedItems_{0};
     std::atomic<int> pageItemCount_{0};

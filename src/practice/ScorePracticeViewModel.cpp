@@ -25,6 +25,9 @@ void ScoreLoadGate::Cancel() {
 void ScoreLoadGate::MarkReady() {
     if (ready_) return;
     ready_ = true;
+    // The time limit covers the wait for the page only: its worker is free
+    // again at once.
+    timer_->Interrupt();
     emit Opened();
 }
 
@@ -137,10 +140,12 @@ Task<> ScorePracticeViewModel::LoadScoreAsync(std::shared_ptr<SongFileItem> song
         auto load = LoadAsync(std::move(song), startPage, gate);
         co_await std::move(load);
     } catch (...) {
+        gate->TimerToken()->Interrupt();
         // Only the newest load owns the flag.
         if (gate == gate_) SetIsLoading(false);
         throw;
     }
+    gate->TimerToken()->Interrupt();
 }
 
 Task<> ScorePracticeViewModel::LoadAsync(std::shared_ptr<SongFileItem> song, int startPage,
@@ -380,6 +385,20 @@ void ScorePracticeViewModel::OnSettingsChanged(const QString& name) {
 Task<> ScorePracticeViewModel::ScoreActionAsync(bool a) {
     if (a) co_await bridge_->ActionAScript();
     else co_await bridge_->ActionBScript();
+}
+
+void ScorePracticeViewModel::ParseScoreNotes(const QString& notes) {
+    // No text: the cursor is past either end and stands on no notes.
+    const auto names = notes.isEmpty() ? std::optional<ScoreNoteNames>(ScoreNoteNames{})
+                                       : CursorNotes::TryParseScoreNotes(notes, 0, "showing the cursor's note names");
+    if (!names) return;
+    SetProperty(upperNames_, names->Upper, QStringLiteral("UpperNoteNames"));
+    SetProperty(lowerNames_, names->Lower, QStringLiteral("LowerNoteNames"));
+}
+
+Task<> ScorePracticeViewModel::PlayCursorNotesAsync(QString notes, int releaseMode) {
+    auto play = CursorNotes::PlayCursorNotesAsync(std::move(notes), releaseMode, *scene_, *output_, clock_);
+    co_await std::move(play);
 }
 
 Task<> ScorePracticeViewModel::PlayCursorAsync() {

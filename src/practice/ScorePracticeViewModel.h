@@ -146,6 +146,12 @@ public:
     QObject* PreviousPageCommand() const { return previousPage_; }
     QObject* NextPageCommand() const { return nextPage_; }
 
+    // Shows the note names of the page's note text for the cursor (left as
+    // they are when the text cannot be read).
+    void ParseScoreNotes(const QString& notes);
+    // Sounds the page's note text for the cursor on the output and the scene.
+    Task<> PlayCursorNotesAsync(QString notes, int releaseMode);
+
     // Ends a running load, clears the flags, and stops the score player.
     void Stop();
     void PreviousPage() { SetCurrentPage(currentPage_ - 1); }

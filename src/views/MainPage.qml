@@ -466,7 +466,7 @@ Item {
             anchors { left: transportRow.right; right: stopButton.left; verticalCenter: parent.verticalCenter; leftMargin: 10; rightMargin: 10 }
             value: transport ? transport.Progress : 0
             fill: viewModel ? viewModel.AccentColor : page.accent
-            onMoved: if (transport) transport.Progress = value
+            onMoved: (place) => { if (transport) transport.Progress = place }
         }
         ImageButton {
             id: stopButton

@@ -1,14 +1,17 @@
 import QtQuick
 
-// A thin progress track with a round thumb, 0..100; dragging or tapping it
-// moves the value and raises moved().
+// A thin progress track with a round thumb, 0..100. Dragging or tapping it
+// raises moved(value) with the place chosen; `value` itself stays bound to
+// what the owner gives it, and the thumb follows the finger while pressed.
 Item {
     id: slider
     property real value: 0
     property color fill: "#2196F3"
-    signal moved()
+    signal moved(real value)
     implicitHeight: 28
-    readonly property real position: Math.max(0, Math.min(1, value / 100))
+    property real dragValue: 0
+    readonly property real shownValue: area.pressed ? dragValue : value
+    readonly property real position: Math.max(0, Math.min(1, shownValue / 100))
 
     Rectangle {
         id: track
@@ -30,8 +33,8 @@ Item {
         id: area
         anchors.fill: parent
         function set(mouseX) {
-            slider.value = Math.max(0, Math.min(100, (mouseX - track.x) / track.width * 100))
-            slider.moved()
+            slider.dragValue = Math.max(0, Math.min(100, (mouseX - track.x) / track.width * 100))
+            slider.moved(slider.dragValue)
         }
         onPressed: (mouse) => set(mouse.x)
         onPositionChanged: (mouse) => { if (pressed) set(mouse.x) }

@@ -85,6 +85,26 @@ private:
 
 } // namespace
 
+// The count-in's click is heard at once, short, and on a channel of its own:
+// a song's all-sound-off ends it, and notes sent to that channel from outside
+// are dropped like any channel past the sixteenth.
+TEST(AudioEngine, ClickIsShortAndHeardAtOnce) {
+    auto engine = OfflineEngine();
+    engine->PlayClick();
+    const auto onset = Listen(*engine, 0.03);
+    EXPECT_GT(Rms(onset), 1e-3);
+    Listen(*engine, 0.5);
+    EXPECT_LT(Rms(Listen(*engine, 0.1)), Rms(onset) / 20) << "still sounding after half a second";
+
+    engine->PlayClick();
+    engine->AllSoundOff();
+    Listen(*engine, 0.02);
+    EXPECT_LT(Rms(Listen(*engine, 0.1)), 1e-4);
+
+    engine->NoteOn(AudioEngine::ClickNote, 110, AudioEngine::ClickChannel);
+    EXPECT_LT(Rms(Listen(*engine, 0.1)), 1e-6);
+}
+
 // A note sounds at its own pitch on every channel; channel 10 plays the piano
 // like the others rather than a drum kit.
 TEST(AudioEngine, NoteSoundsAtItsPitchOnEveryChannel) {

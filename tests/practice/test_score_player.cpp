@@ -221,6 +221,56 @@ TEST_F(ScorePlayerTest, PagesOverlapOnTheirBoundaryMeasure) {
     for (const auto& c : cases) EXPECT_EQ(player->GetPage(c.page), c.measures) << "page " << c.page;
 }
 
+// Position and length in song time, as a song player of the same piece counts
+// them: the repeat is played twice, the last measure at its own tempo, and the
+// speed changes how fast the position moves, not where it ends.
+TEST_F(ScorePlayerTest, PositionAndDurationCountSongTimeOverThePlayOrder) {
+    // 0 1 0 1 2; quarters at 90 bpm (666.7 ms), the last at 120 (500 ms).
+    Load(ScoreBuilder().Quarters(3).EndsRepeat(1).TempoMark(2, 0.0, 120));
+    EXPECT_EQ(player->Duration(), 3166ms);
+    EXPECT_EQ(player->Position(), 0ms);
+    player->SetSpeed(2.0);
+    auto run = player->PlayAsync(1);
+    ASSERT_TRUE(output->WaitForEntries(1));
+    ASSERT_TRUE(clock->WaitForWaiters(2));
+    clock->Advance(100ms);
+    EXPECT_EQ(player->Position(), 200ms) << "100 ms into the first quarter at double speed";
+    clock->Advance(200ms);
+    EXPECT_EQ(player->Position(), 600ms);
+    AdvanceUntilEntries(33ms, 3); // released 20 ms early, the second quarter struck at 333
+    EXPECT_EQ(player->Position(), 666ms);
+    // Paused: the position stays at the start of the quarter that sounded.
+    WaitFor(player->PauseAsync());
+    clock->Advance(1000ms);
+    EXPECT_EQ(player->Position(), 666ms);
+    auto resumed = player->PlayAsync(1);
+    PlayToEnd(1000ms);
+    EXPECT_EQ(player->Position(), player->Duration());
+    WaitFor(player->StopAsync());
+    EXPECT_EQ(player->Position(), 0ms);
+}
+
+// The transport's slider picks an item by its place among the items a page
+// plays: repeated measures count again and later pages count from their own
+// first measure.
+TEST_F(ScorePlayerTest, PagePlacesMapToScoreItems) {
+    // Measures 3-4 repeated; measure 1 holds two items.
+    Load(ScoreBuilder().Quarters(1).Measure({{{48}}, {{50}}}).Quarters(5).Repeat(3, 0).EndsRepeat(4));
+    player->SetPageSize(3);
+    ASSERT_EQ(player->PlayOrder(), (std::vector<int>{0, 1, 2, 3, 4, 3, 4, 5, 6}));
+    struct Case {
+        int page;
+        int offset;
+        int item;
+    } cases[] = {
+        {1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {1, 4, 4}, {1, 5, 4}, {1, 99, 4}, {1, -3, 0},
+        // Page 2 plays measures 3 4 3 4 5 6 (items 4 5 4 5 6 7).
+        {2, 0, 4}, {2, 2, 4}, {2, 3, 5}, {2, 5, 7}, {2, 6, 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(player->ItemAtPageOffset(c.page, c.offset), c.item) << "page " << c.page << " place " << c.offset;
+}
+
 TEST_F(ScorePlayerTest, WaitsFollowTempoAndSpeed) {
     EXPECT_EQ(player->WaitMilliseconds(0.25), 666);
     EXPECT_EQ(player->WaitMilliseconds(0.5), 1333);

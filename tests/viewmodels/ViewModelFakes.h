@@ -28,6 +28,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ClavernTest {
@@ -42,31 +43,59 @@ public:
     bool accept = true;          // LoadAsync's answer
     bool throwOnLoad = false;
     int stops = 0;
+    int plays = 0;
+    int pauses = 0;
     std::vector<QByteArray> loaded;
+    std::vector<Milliseconds> seeks;
+    Milliseconds position{75500};
+    Milliseconds duration{59900};
+    std::shared_ptr<IMidiOutput> output;
+    // When set, play, pause and stop change the playing state and announce it
+    // from a thread of their own, as the real player's worker does.
+    bool announce = false;
 
     double Speed() const override { return speed; }
     void SetSpeed(double s) override {
         speed = s;
         speeds.push_back(s);
     }
-    Milliseconds Position() const override { return Milliseconds(75500); }
-    Milliseconds Duration() const override { return Milliseconds(59900); }
+    Milliseconds Position() const override { return position; }
+    Milliseconds Duration() const override { return duration; }
     bool IsPlaying() const override { return playing; }
-    std::shared_ptr<IMidiOutput> Output() const override { return nullptr; }
-    Task<> PlayAsync() override { co_return; }
-    Task<> PauseAsync() override { co_return; }
+    std::shared_ptr<IMidiOutput> Output() const override { return output; }
+    Task<> PlayAsync() override {
+        ++plays;
+        Store(true);
+        co_return;
+    }
+    Task<> PauseAsync() override {
+        ++pauses;
+        Store(false);
+        co_return;
+    }
     Task<> StopAsync() override {
         ++stops;
         playing = false;
+        Store(false);
         co_return;
     }
-    Task<> SeekAsync(Milliseconds) override { co_return; }
+    Task<> SeekAsync(Milliseconds to) override {
+        seeks.push_back(to);
+        co_return;
+    }
     Task<bool> LoadAsync(QByteArray bytes) override {
         if (throwOnLoad) throw std::runtime_error("player broke");
         loaded.push_back(bytes);
         co_return accept;
     }
     std::vector<NoteEvent> GetNotesInWindow(Milliseconds, Milliseconds) const override { return {}; }
+
+private:
+    void Store(bool value) {
+        if (!announce) return;
+        playing = value;
+        std::thread([this] { PlayingChanged.Raise(); }).join();
+    }
 };
 
 class FakeDeviceService : public IMidiDeviceService {
