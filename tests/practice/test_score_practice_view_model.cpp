@@ -131,6 +131,14 @@ public:
         return true;
     }
 
+    // Each script run, as its function's quoted name and its arguments.
+    std::string PageCalls() const {
+        QStringList calls;
+        for (const QString& script : evaluator->scripts)
+            calls << script.section(QStringLiteral("call("), 1).chopped(1).remove(QLatin1Char(' '));
+        return calls.join(u'|').toStdString();
+    }
+
     int ScriptsNamed(const char* name) const {
         return int(evaluator->scripts.filter(QStringLiteral("\"%1\"").arg(QLatin1String(name))).size());
     }
@@ -303,21 +311,18 @@ TEST_F(ScorePracticeTest, SettingsChangesReachThePageOnlyWhenItIsReady) {
         const char* name;
         bool ready;
         std::function<void(AppSettings&)> change;
-        QStringList scripts;   // page functions run, with their arguments
-        QStringList announced; // names the model announces
+        std::string calls;     // see PageCalls
+        std::string announced; // names the model announces
     };
     const std::vector<Case> cases{
-        {"cursor on", true, [](AppSettings& s) { s.SetSettingsFlag11(true); }, {R"("showCursor")"}, {"SettingsFlag11"}},
-        {"cursor off", true, [](AppSettings& s) { s.SetSettingsFlag11(false); }, {R"("hideCursor")"}, {"SettingsFlag11"}},
-        {"cursor before the page is ready", false, [](AppSettings& s) { s.SetSettingsFlag11(true); }, {},
-         {"SettingsFlag11"}},
-        {"follow the cursor", true, [](AppSettings& s) { s.SetSettingsFlag09(true); }, {R"("followCursor",true)"},
-         {}},
-        {"stop following", true, [](AppSettings& s) { s.SetSettingsFlag09(false); }, {R"("followCursor",false)"},
-         {}},
-        {"follow before the page is ready", false, [](AppSettings& s) { s.SetSettingsFlag09(true); }, {}, {}},
-        {"the mirrored flag", false, [](AppSettings& s) { s.SetSettingsFlag13(true); }, {}, {"SettingsFlag13"}},
-        {"a setting the model does not follow", true, [](AppSettings& s) { s.SetSettingsFlag10(true); }, {}, {}},
+        {"cursor on", true, [](AppSettings& s) { s.SetSettingsFlag11(true); }, R"("showCursor")", "SettingsFlag11"},
+        {"cursor off", true, [](AppSettings& s) { s.SetSettingsFlag11(false); }, R"("hideCursor")", "SettingsFlag11"},
+        {"cursor, page not ready", false, [](AppSettings& s) { s.SetSettingsFlag11(true); }, "", "SettingsFlag11"},
+        {"follow the cursor", true, [](AppSettings& s) { s.SetSettingsFlag09(true); }, R"("followCursor",true)", ""},
+        {"stop following", true, [](AppSettings& s) { s.SetSettingsFlag09(false); }, R"("followCursor",false)", ""},
+        {"follow, page not ready", false, [](AppSettings& s) { s.SetSettingsFlag09(true); }, "", ""},
+        {"the mirrored flag", false, [](AppSettings& s) { s.SetSettingsFlag13(true); }, "", "SettingsFlag13"},
+        {"a setting not followed", true, [](AppSettings& s) { s.SetSettingsFlag10(true); }, "", ""},
     };
     // The store starts with all four on.
     settings->SetSettingsFlag09(false);
@@ -332,10 +337,8 @@ TEST_F(ScorePracticeTest, SettingsChangesReachThePageOnlyWhenItIsReady) {
         QStringList announced;
         auto sub = model->PropertyChanged.Subscribe([&](const QString& name) { announced << name; });
         c.change(*settings);
-        QStringList run;
-        for (const QString& script : evaluator->scripts) run << script.section(QStringLiteral("call("), 1).chopped(1).remove(' ');
-        EXPECT_EQ(run.join(u'|').toStdString(), c.scripts.join(u'|').toStdString());
-        EXPECT_EQ(announced.join(u'|').toStdString(), c.announced.join(u'|').toStdString());
+        EXPECT_EQ(PageCalls(), c.calls);
+        EXPECT_EQ(announced.join(u'|').toStdString(), c.announced);
     }
     EXPECT_TRUE(model->SettingsFlag13());
 }
@@ -373,8 +376,7 @@ TEST_F(ScorePracticeTest, TheZoomCommandsRunTheirScriptsAndAFailingPageIsOnlyLog
         SCOPED_TRACE(function);
         evaluator->scripts.clear();
         EXPECT_TRUE(qobject_cast<Command*>(command)->execute());
-        EXPECT_EQ(evaluator->scripts.size(), 1);
-        EXPECT_EQ(ScriptsNamed(function), 1);
+        EXPECT_EQ(PageCalls(), std::string("\"") + function + "\"");
     }
     // Without a page every script fails; the commands still return.
     model->SetScriptEvaluator(nullptr);
@@ -389,9 +391,7 @@ TEST_F(ScorePracticeTest, PlayCursorShowsTheCursorAndPlaysItsNotesUntilTheyEnd) 
         return QVariant(QStringLiteral("n"));
     };
     EXPECT_TRUE(qobject_cast<Command*>(model->PlayCursorCommand())->execute());
-    QStringList run;
-    for (const QString& script : evaluator->scripts) run << script.section('"', 1, 1);
-    EXPECT_EQ(run.join(u'|').toStdString(), "showCursor|cursorNotes|cursorNotes");
+    EXPECT_EQ(PageCalls(), R"("showCursor"|"cursorNotes"|"cursorNotes")");
     EXPECT_EQ(model->Keyboard().ExpectedKeys(), std::vector<int>{39});
     EXPECT_EQ(output->Log(), std::vector<std::string>{"on 60 64 0"});
 
