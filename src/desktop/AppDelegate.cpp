@@ -20,6 +20,7 @@
 #include "viewmodels/IScorePracticeModel.h"
 #include "viewmodels/PianoViewModel.h"
 #include "models/SongFileItem.h"
+#include "practice/ScorePracticeViewModel.h"
 #include "utilities/Async.h"
 #include "utilities/Dispatcher.h"
 #include "utilities/FactoryRegistry.h"
@@ -198,6 +199,17 @@ void AppDelegate::OnVisibilityChanged(QWindow::Visibility visibility) {
 
 void AppDelegate::DidEnterBackground() {
     wasInBackground_ = true;
+    // A score playing in practice stops, and the song player is left alone;
+    // otherwise a playing song pauses.
+    try {
+        auto practice = ServiceLocator::Resolve<ScorePracticeViewModel>();
+        if (auto player = practice->Player(); player && practice->IsScoreActive() && player->IsPlaying()) {
+            FireAndForget(player->StopAsync(), "stopping the score player");
+            return;
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "score playback not looked at:" << e.what();
+    }
     try {
         auto player = ServiceLocator::Resolve<IMidiSongPlayer>();
         if (player->IsPlaying()) FireAndForget(ServiceLocator::Resolve<IMidiSongPlayer>()->PauseAsync(), "pause");

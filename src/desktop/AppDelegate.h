@@ -50,7 +50,8 @@ public:
     // output cannot be built.
     void FinishedLaunching();
 
-    // The window was minimised or hidden: a playing song pauses.
+    // The window was minimised or hidden: a score playing in practice stops,
+    // otherwise a playing song pauses.
     void DidEnterBackground();
     // The window became active: after any earlier background entry the
     // scene's camera returns to view 0 over 400 ms.

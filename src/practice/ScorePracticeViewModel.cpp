@@ -402,10 +402,19 @@ Task<> ScorePracticeViewModel::PlayCursorNotesAsync(QString notes, int releaseMo
 }
 
 Task<> ScorePracticeViewModel::PlayCursorAsync() {
-    co_await bridge_->SettingsFlag11OnScript();
+    // The page answers later, when the model may be gone; the notes play on
+    // services this task holds itself.
+    std::weak_ptr<bool> alive = alive_;
+    auto bridge = bridge_;
+    auto scene = scene_;
+    auto output = output_;
+    co_await bridge->SettingsFlag11OnScript();
+    if (!alive.lock()) co_return;
     co_await RefreshExpectedKeysAsync();
-    const QString notes = co_await bridge_->GetCursorNotesScript();
-    auto play = CursorNotes::PlayCursorNotesAsync(notes, 1, *scene_, *output_, clock_);
+    if (!alive.lock()) co_return;
+    const QString notes = co_await bridge->GetCursorNotesScript();
+    if (!alive.lock()) co_return;
+    auto play = CursorNotes::PlayCursorNotesAsync(notes, 1, *scene, *output, clock_);
     co_await std::move(play);
 }
 

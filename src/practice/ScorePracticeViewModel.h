@@ -72,6 +72,7 @@ class ScorePracticeViewModel : public BaseViewModel, public IScorePracticeModel 
     Q_PROPERTY(QString LowerNoteNames READ LowerNoteNames NOTIFY LowerNoteNamesChanged)
     Q_PROPERTY(bool SettingsFlag10 READ SettingsFlag10 WRITE SetSettingsFlag10 NOTIFY SettingsFlag10Changed)
     Q_PROPERTY(int SettingsFlag10Code READ SettingsFlag10Code NOTIFY SettingsFlag10CodeChanged)
+    Q_PROPERTY(bool SettingsFlag11 READ SettingsFlag11 NOTIFY SettingsFlag11Changed)
     Q_PROPERTY(bool SettingsFlag13 READ SettingsFlag13 NOTIFY SettingsFlag13Changed)
     Q_PROPERTY(QObject* ScoreActionA READ ScoreActionACommand CONSTANT)
     Q_PROPERTY(QObject* ScoreActionB READ ScoreActionBCommand CONSTANT)

@@ -9,6 +9,7 @@
 #include "models/IMidiDeviceService.h"
 #include "models/IMidiOutput.h"
 #include "music/RecordingOutput.h"
+#include "support/QuietDeviceService.h"
 #include "support/RecordingPianoScene.h"
 #include "utilities/FactoryRegistry.h"
 #include "viewmodels/PlatformServices.h"
@@ -22,28 +23,13 @@ using namespace Clavern;
 
 namespace {
 
-class NoDevices : public IMidiDeviceService {
-public:
-    QString InputDeviceName() const override { return {}; }
-    void SetInputDeviceName(const QString&) override {}
-    QString OutputDeviceName() const override { return {}; }
-    void SetOutputDeviceName(const QString&) override {}
-    bool OutputMode() const override { return false; }
-    void SetOutputMode(bool) override {}
-    void Start() override {}
-    QStringList GetSourceNames() const override { return {}; }
-    QStringList GetDestinationNames() const override { return {}; }
-    void NoteOn(std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t) override {}
-};
-
 class ViewModelLocatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FactoryRegistry::Platform().Register<IMidiOutput>(
             [](ServiceContainer&) { return std::make_shared<ClavernTest::RecordingOutput>(); });
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
-            [](ServiceContainer&) { return std::make_shared<NoDevices>(); });
+            [](ServiceContainer&) { return std::make_shared<Testing::QuietDeviceService>(); });
         FactoryRegistry::Dependencies().Register<IPianoScene>([this](ServiceContainer&) { return scene; });
         ServiceRegistry::Initialize();
     }

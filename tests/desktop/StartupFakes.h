@@ -7,6 +7,7 @@
 #include "models/IMidiDeviceService.h"
 #include "models/IMidiOutput.h"
 #include "models/IMidiSongPlayer.h"
+#include "practice/ScorePracticeViewModel.h"
 #include "support/RecordingPianoScene.h"
 #include "utilities/FactoryRegistry.h"
 
@@ -128,6 +129,8 @@ public:
     }
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
     std::shared_ptr<FakePlayer> player;
+    // Registered in place of the container's own score practice when set.
+    std::shared_ptr<ScorePracticeViewModel> scorePractice;
     // The real window and shell in place of the logged stand-in.
     bool realWindow = false;
 
@@ -136,6 +139,7 @@ protected:
         AppDelegate::InitializeServices();
         ServiceRegistry::Container().RegisterInstance<IAppSettings>(settings_);
         ServiceRegistry::Container().RegisterInstance<IMidiSongPlayer>(player);
+        if (scorePractice) ServiceRegistry::Container().RegisterInstance<ScorePracticeViewModel>(scorePractice);
     }
     void RegisterSoundOutput() override {
         log_.push_back("sound output built");

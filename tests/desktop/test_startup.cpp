@@ -1,5 +1,5 @@
 // The start's order, the settings that act while the application runs, the
-// review decision, and background entry, with fake services.
+// review decision, and background entry (song and score), with fake services.
 
 #include "app/LocalizedStrings.h"
 #include "app/ServiceRegistry.h"
@@ -10,10 +10,18 @@
 #include "models/IMidiOutput.h"
 #include "models/IMidiSongPlayer.h"
 #include "desktop/StartupFakes.h"
+#include "music/RecordingOutput.h"
+#include "practice/FakeEvaluator.h"
+#include "support/QuietDeviceService.h"
+#include "support/RecordingPianoScene.h"
+#include "models/SongFileItem.h"
+#include "music/KeyboardMidiRecorder.h"
 #include "utilities/FactoryRegistry.h"
 #include "utilities/MessageCenter.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTest>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -119,6 +127,60 @@ TEST_F(Startup, BackgroundPausesAPlayingSongAndLaterActivationsResetTheView) {
     delegate.OnActivated();
     delegate.OnActivated();  // the flag stays: every later activation resets
     EXPECT_EQ(log, (Log{"scene.SetView(0,400)", "scene.SetView(0,400)"}));
+}
+
+// A score in practice over a page that answers at once: one note, its player
+// running on a manual clock, so it plays until stopped.
+TEST_F(Startup, BackgroundStopsAPlayingScoreAndLeavesTheSongAlone) {
+    TestDelegate delegate(log, settings, true);
+    auto clock = std::make_shared<ManualClock>();
+    auto output = std::make_shared<ClavernTest::RecordingOutput>();
+    auto evaluator = std::make_shared<Testing::FakeEvaluator>();
+    evaluator->answer = [](const QString& script) {
+        if (script.contains(QStringLiteral("\"scoreDocument\"")))
+            return QVariant(QStringLiteral(
+                R"(v{"Measures":[{"Index":0}],"Items":[{"Notes":[{"Pitch":{"Number":48},"Staff":1,)"
+                R"("Duration":{"Numerator":1,"Denominator":4,"Value":0.25},"Offset":{"Value":0}}],)"
+                R"("MeasureIndex":0,"Index":0}]})"));
+        if (script.contains(QStringLiteral("\"measureCount\""))) return QVariant(QStringLiteral("v1"));
+        return QVariant(QStringLiteral("n"));
+    };
+    auto practice = std::make_shared<ScorePracticeViewModel>(
+        std::make_shared<Testing::RecordingPianoScene>(), output, std::make_shared<Testing::QuietDeviceService>(),
+        std::make_shared<KeyboardMidiRecorder>(), settings, clock);
+    practice->SetScriptEvaluator(evaluator);
+    practice->SetIsScoreReady(true);
+    delegate.scorePractice = practice;
+    delegate.FinishedLaunching();
+
+    const QString path = dir.filePath(QStringLiteral("score.musicxml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<score-partwise/>");
+    file.close();
+    auto song = std::make_shared<SongFileItem>();
+    song->SetIsImported(true);
+    song->SetScoreFileName(path);
+    WaitFor(practice->LoadScoreAsync(song, 1));
+    ASSERT_TRUE(practice->IsScoreActive());
+    auto player = practice->Player();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->Score() != nullptr; }, 10000));
+
+    // The score shown but not playing: the playing song pauses.
+    delegate.player->playing = true;
+    log.clear();
+    delegate.DidEnterBackground();
+    EXPECT_EQ(log, (Log{"player.Pause"}));
+
+    // The score playing: it stops, and the song is not touched.
+    log.clear();
+    auto run = player->PlayAsync(1);
+    ASSERT_TRUE(output->WaitForEntries(1));
+    ASSERT_TRUE(player->IsPlaying());
+    delegate.DidEnterBackground();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 10000));
+    EXPECT_TRUE(log.empty()) << "the song player is left alone";
+    EXPECT_TRUE(delegate.WasInBackground());
 }
 
 TEST(ImportAlert, AsksForTheLocalizedAlertOnTheGuiThread) {

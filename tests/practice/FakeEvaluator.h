@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 
 namespace Clavern::Testing {
 
@@ -36,5 +37,18 @@ protected:
         else done(value);
     }
 };
+
+// The page's description of the notes under the cursor, by pitch number:
+// quarter notes on staff 1.
+inline QString CursorNotesXml(std::initializer_list<int> numbers) {
+    QString xml = QStringLiteral("<notes>");
+    for (int n : numbers)
+        xml += QStringLiteral("<note><pitch><step>0</step><accidental>2</accidental><number>%1</number>"
+                              "<octave>1</octave></pitch><rest>false</rest><staff>1</staff><length><numerator>1"
+                              "</numerator><denominator>4</denominator></length><start><value>0</value></start>"
+                              "</note>")
+                   .arg(n);
+    return xml + QStringLiteral("</notes>");
+}
 
 } // namespace Clavern::Testing

@@ -38,18 +38,6 @@ public:
     Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
 };
 
-// The page's description of the notes under the cursor, by pitch number.
-QString CursorNotesXml(std::initializer_list<int> numbers) {
-    QString xml = QStringLiteral("<notes>");
-    for (int n : numbers)
-        xml += QStringLiteral("<note><pitch><step>0</step><accidental>2</accidental><number>%1</number>"
-                              "<octave>1</octave></pitch><rest>false</rest><staff>1</staff><length><numerator>1"
-                              "</numerator><denominator>4</denominator></length><start><value>0</value></start>"
-                              "</note>")
-                   .arg(n);
-    return xml + QStringLiteral("</notes>");
-}
-
 class PracticeKeyboardTest : public ::testing::Test {
 protected:
     std::shared_ptr<RecordingPianoScene> scene = std::make_shared<RecordingPianoScene>();

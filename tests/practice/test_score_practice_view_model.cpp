@@ -1,8 +1,10 @@
 // The score practice model: loading a score through the page, the player it
-// makes, paging, and how Stop, a newer load and the time limit end a load.
+// makes, paging, how Stop, a newer load and the time limit end a load, the
+// settings it follows, its commands and the page's signals.
 
 #include "music/RecordingOutput.h"
 #include "practice/FakeEvaluator.h"
+#include "support/QuietDeviceService.h"
 #include "support/RecordingPianoScene.h"
 
 #include "models/AppSettings.h"
@@ -42,21 +44,6 @@ public:
     bool IsActive() const override { return false; }
     std::chrono::milliseconds Elapsed() const override { return {}; }
     Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
-};
-
-class QuietDeviceService : public IMidiDeviceService {
-public:
-    QString InputDeviceName() const override { return {}; }
-    void SetInputDeviceName(const QString&) override {}
-    QString OutputDeviceName() const override { return {}; }
-    void SetOutputDeviceName(const QString&) override {}
-    bool OutputMode() const override { return false; }
-    void SetOutputMode(bool) override {}
-    void Start() override {}
-    QStringList GetSourceNames() const override { return {}; }
-    QStringList GetDestinationNames() const override { return {}; }
-    void NoteOn(std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t) override {}
 };
 
 // One measure with one quarter note.
@@ -142,6 +129,14 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return true;
+    }
+
+    // Each script run, as its function's quoted name and its arguments.
+    std::string PageCalls() const {
+        QStringList calls;
+        for (const QString& script : evaluator->scripts)
+            calls << script.section(QStringLiteral("call("), 1).chopped(1).remove(QLatin1Char(' '));
+        return calls.join(u'|').toStdString();
     }
 
     int ScriptsNamed(const char* name) const {
@@ -307,6 +302,160 @@ TEST_F(ScorePracticeTest, AFailedLoadClearsTheLoadingFlag) {
         EXPECT_FALSE(model->IsLoading());
         EXPECT_EQ(model->Title(), QStringLiteral("Minuet"));
     }
+}
+
+// The settings the model follows: what each change runs in the page and
+// announces, with the page ready and before it is.
+TEST_F(ScorePracticeTest, SettingsChangesReachThePageOnlyWhenItIsReady) {
+    struct Case {
+        const char* name;
+        bool ready;
+        std::function<void(AppSettings&)> change;
+        std::string calls;     // see PageCalls
+        std::string announced; // names the model announces
+    };
+    const std::vector<Case> cases{
+        {"cursor on", true, [](AppSettings& s) { s.SetSettingsFlag11(true); }, R"("showCursor")", "SettingsFlag11"},
+        {"cursor off", true, [](AppSettings& s) { s.SetSettingsFlag11(false); }, R"("hideCursor")", "SettingsFlag11"},
+        {"cursor, page not ready", false, [](AppSettings& s) { s.SetSettingsFlag11(true); }, "", "SettingsFlag11"},
+        {"follow the cursor", true, [](AppSettings& s) { s.SetSettingsFlag09(true); }, R"("followCursor",true)", ""},
+        {"stop following", true, [](AppSettings& s) { s.SetSettingsFlag09(false); }, R"("followCursor",false)", ""},
+        {"follow, page not ready", false, [](AppSettings& s) { s.SetSettingsFlag09(true); }, "", ""},
+        {"the mirrored flag", false, [](AppSettings& s) { s.SetSettingsFlag13(true); }, "", "SettingsFlag13"},
+        {"a setting not followed", true, [](AppSettings& s) { s.SetSettingsFlag10(true); }, "", ""},
+    };
+    // The store starts with all four on.
+    settings->SetSettingsFlag09(false);
+    settings->SetSettingsFlag10(false);
+    settings->SetSettingsFlag11(false);
+    settings->SetSettingsFlag13(false);
+    ASSERT_FALSE(model->SettingsFlag13());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetIsScoreReady(c.ready);
+        evaluator->scripts.clear();
+        QStringList announced;
+        auto sub = model->PropertyChanged.Subscribe([&](const QString& name) { announced << name; });
+        c.change(*settings);
+        EXPECT_EQ(PageCalls(), c.calls);
+        EXPECT_EQ(announced.join(u'|').toStdString(), c.announced);
+    }
+    EXPECT_TRUE(model->SettingsFlag13());
+}
+
+TEST_F(ScorePracticeTest, SettingsFlagsReachQmlAndTheMirrorStartsFromTheStore) {
+    EXPECT_TRUE(model->SettingsFlag13()); // the store's default
+    QSignalSpy flag11(model.get(), SIGNAL(SettingsFlag11Changed()));
+    QSignalSpy flag13(model.get(), SIGNAL(SettingsFlag13Changed()));
+    settings->SetSettingsFlag11(false);
+    settings->SetSettingsFlag13(false);
+    EXPECT_EQ(flag11.count(), 1);
+    EXPECT_EQ(flag13.count(), 1);
+    EXPECT_FALSE(model->property("SettingsFlag11").toBool());
+    EXPECT_FALSE(model->property("SettingsFlag13").toBool());
+
+    // The model's own flag writes the store, announces both names and turns
+    // the scene's option off when it turns on.
+    QStringList announced;
+    auto sub = model->PropertyChanged.Subscribe([&](const QString& name) { announced << name; });
+    for (bool on : {true, false}) {
+        scene->ClearCalls();
+        announced.clear();
+        model->SetSettingsFlag10(on);
+        EXPECT_EQ(settings->SettingsFlag10(), on);
+        EXPECT_EQ(model->SettingsFlag10Code(), on ? 1 : 2);
+        EXPECT_EQ(announced.join(u'|').toStdString(), "SettingsFlag10|SettingsFlag10Code");
+        EXPECT_EQ(scene->Calls(), on ? std::vector<std::string>{"ViewOption(0)"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(ScorePracticeTest, TheZoomCommandsRunTheirScriptsAndAFailingPageIsOnlyLogged) {
+    const std::vector<std::pair<QObject*, const char*>> commands{{model->ScoreActionACommand(), "zoomIn"},
+                                                                 {model->ScoreActionBCommand(), "zoomOut"}};
+    for (const auto& [command, function] : commands) {
+        SCOPED_TRACE(function);
+        evaluator->scripts.clear();
+        EXPECT_TRUE(qobject_cast<Command*>(command)->execute());
+        EXPECT_EQ(PageCalls(), std::string("\"") + function + "\"");
+    }
+    // Without a page every script fails; the commands still return.
+    model->SetScriptEvaluator(nullptr);
+    for (const auto& [command, function] : commands) EXPECT_TRUE(qobject_cast<Command*>(command)->execute());
+}
+
+TEST_F(ScorePracticeTest, PlayCursorShowsTheCursorAndPlaysItsNotesUntilTheyEnd) {
+    // Middle C under the cursor: key 39, a quarter note at 90 beats a minute.
+    evaluator->answer = [](const QString& script) {
+        if (script.contains(QStringLiteral("\"cursorNotes\"")))
+            return QVariant(QStringLiteral("v") + CursorNotesXml({48}));
+        return QVariant(QStringLiteral("n"));
+    };
+    EXPECT_TRUE(qobject_cast<Command*>(model->PlayCursorCommand())->execute());
+    EXPECT_EQ(PageCalls(), R"("showCursor"|"cursorNotes"|"cursorNotes")");
+    EXPECT_EQ(model->Keyboard().ExpectedKeys(), std::vector<int>{39});
+    EXPECT_EQ(output->Log(), std::vector<std::string>{"on 60 64 0"});
+
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    clock->Advance(std::chrono::milliseconds(667));
+    ASSERT_TRUE(PumpUntil([&] { return output->Log().size() == 2; }));
+    EXPECT_EQ(output->Log().back(), "off 60 0");
+    const auto calls = scene->Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"ClearKeyMark(39)", "KeyUp(39)"}));
+}
+
+// The page answers after the model is gone (the application closing while
+// a cursor plays): nothing of the model is touched any more.
+TEST_F(ScorePracticeTest, PlayCursorOutlivedByItsPageAnswerTouchesNothing) {
+    evaluator->hold = true;
+    EXPECT_TRUE(qobject_cast<Command*>(model->PlayCursorCommand())->execute());
+    ASSERT_EQ(evaluator->held.size(), 1u);
+    model.reset();
+    evaluator->hold = false;
+    evaluator->Release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ScriptsNamed("cursorNotes"), 0);
+    EXPECT_TRUE(output->Log().empty());
+}
+
+// The page's own signals: ready, a score shown (also the page's re-render
+// after a page turn) and a score cleared.
+TEST_F(ScorePracticeTest, ThePagesSignalsSetTheFlags) {
+    auto signal = [&](ScoreSignal s) {
+        ScoreNavigatingArgs args{ScoreSignals::AddressOf(s)};
+        model->OnScoreNavigating(args);
+        EXPECT_TRUE(args.Cancel) << "a signal never navigates";
+    };
+    QSignalSpy ready(model.get(), &ScorePracticeViewModel::ScoreReady);
+    QSignalSpy loaded(model.get(), &ScorePracticeViewModel::ScoreLoaded);
+    QSignalSpy unloaded(model.get(), &ScorePracticeViewModel::ScoreUnloaded);
+    signal(ScoreSignal::Ready);
+    EXPECT_TRUE(model->IsScoreReady());
+    EXPECT_EQ(ready.count(), 1);
+
+    // Shown while a load is still running (its answers held): loading ends
+    // and the score is active; the load's own end follows later.
+    evaluator->hold = true;
+    auto load = Start(Song());
+    ASSERT_TRUE(model->IsLoading());
+    ASSERT_FALSE(model->IsScoreActive());
+    signal(ScoreSignal::ScoreShown);
+    EXPECT_FALSE(model->IsLoading());
+    EXPECT_TRUE(model->IsScoreActive());
+    EXPECT_EQ(loaded.count(), 0);
+    EXPECT_EQ(unloaded.count(), 0);
+
+    signal(ScoreSignal::ScoreCleared);
+    EXPECT_FALSE(model->IsScoreActive());
+    EXPECT_TRUE(model->IsScoreReady());
+    EXPECT_EQ(unloaded.count(), 1);
+
+    evaluator->hold = false;
+    while (!evaluator->held.empty()) evaluator->Release();
+    ASSERT_TRUE(PumpUntil([&] { return load->done; }));
+    EXPECT_FALSE(load->error);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(ready.count(), 1);
 }
 
 } // namespace
