@@ -157,14 +157,17 @@ protected:
         ASSERT_TRUE(scene) << "the application's piano scene";
         transport = qmlContext(page)->contextProperty(QStringLiteral("transport")).value<QObject*>();
         ASSERT_NE(transport, nullptr);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-
         const QByteArray chosen = qgetenv("CLAVERN_E2E_SHOTS");
         shots = QDir(chosen.isEmpty() ? QStringLiteral(CLAVERN_E2E_SHOTS_DIR) : QString::fromUtf8(chosen))
                     .filePath(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         QDir(shots).removeRecursively();
         QDir().mkpath(shots);
+    }
+
+    // As the start does once the window is built.
+    void Show() {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
     void TearDown() override {
@@ -239,6 +242,7 @@ protected:
     // The start ends with the intro gone, the menu faded in and the camera
     // at rest over the piano.
     void WaitForTheStart() {
+        if (!window->isVisible()) Show();
         ASSERT_TRUE(Until(
             [&] {
                 return !Item(QStringLiteral("IntroOverlay"))->isVisible() && MenuAtRest() &&
@@ -447,4 +451,32 @@ TEST_F(RealApp, ImportsAMidiFileThroughTheDialogsIntoTheLibrary) {
     ASSERT_TRUE(Until([&] { return Shown(bookList) && TextsBelow(bookList).contains(imported.Title()); },
                       "the imported song in its book"));
     Shot(QStringLiteral("05-imported-book"));
+}
+
+TEST_F(RealApp, TheFirstFrameShowsThePageOverThePiano) {
+    // The frame on the screen when the first one is swapped, taken at once,
+    // and whether the scene drew into it.
+    QImage first;
+    int sceneFrames = -1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (sceneFrames >= 0) return;
+        sceneFrames = delegate->GetShell()->SceneHost()->FramesRendered();
+        QMetaObject::invokeMethod(window, [&] { first = window->grabWindow(); }, Qt::QueuedConnection);
+    });
+    Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isNull(); }, StepTimeoutMs));
+    ASSERT_TRUE(first.save(QDir(shots).filePath(QStringLiteral("01-first-frame.png"))));
+    EXPECT_GE(sceneFrames, 1) << "the first frame came without the scene";
+    // The intro starts close under the piano: its dark body fills the
+    // middle of the window between the intro's two bars.
+    int lit = 0, all = 0;
+    for (int y = int(first.height() * 0.2); y < int(first.height() * 0.5); y += 4)
+        for (int x = 0; x < first.width(); x += 4, ++all) {
+            const QRgb p = first.pixel(x, y);
+            if (qRed(p) + qGreen(p) + qBlue(p) > 40) ++lit;
+        }
+    EXPECT_GT(double(lit) / all, 0.5);
+    const QRgb bar = first.pixel(first.width() / 4, first.height() - int(8 * first.devicePixelRatio()));
+    EXPECT_LT(std::abs(qRed(bar) - 0x11) + std::abs(qGreen(bar) - 0x11) + std::abs(qBlue(bar) - 0x11), 12)
+        << "the intro's bar: " << std::hex << bar;
 }
