@@ -1,7 +1,7 @@
 // The real application on a real X server, started through its own start-up
-// (AppDelegate::FinishedLaunching: the real services, sound output, window,
-// page, song library and 3D scene) over empty temporary data and settings
-// folders, and driven as a pianist would: clicks at the centres of the
+// (AppDelegate::FinishedLaunching: the real services, sound engine, window,
+// page, song library and 3D scene; only the sound engine plays to no device)
+// over empty temporary data and settings folders, and driven as a pianist would: clicks at the centres of the
 // page's named elements. Each state is saved as a PNG into the screenshot
 // folder (CLAVERN_E2E_SHOTS, or build/release/tests/e2e/screenshots) for a
 // look by eye; the checks read what the user would see change: the view
@@ -124,6 +124,20 @@ double ChangedShare(const QImage& a, const QImage& b, int top, int bottom) {
     return all ? double(changed) / all : 0;
 }
 
+// The application's start with one change: the sound engine renders for no
+// audio device, so the test stays silent on a machine with speakers too.
+class SilentDelegate : public Desktop::AppDelegate {
+protected:
+    void RegisterSoundOutput() override {
+        FactoryRegistry::Platform().Register<IMidiOutput>(
+            [](ServiceContainer&) {
+                return std::static_pointer_cast<IMidiOutput>(std::make_shared<Desktop::AudioEngine>(
+                    Desktop::AudioEngineOptions{Desktop::AudioEngineOptions::Output::Offline, {}}));
+            },
+            true);
+    }
+};
+
 class RealApp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,7 +160,7 @@ protected:
         FactoryRegistry::Dependencies().Register<IMidiDeviceService>(
             [](ServiceContainer&) { return std::make_shared<Desktop::MidiDeviceService>(); });
         Desktop::AppDelegate::RegisterScene();
-        delegate = std::make_unique<Desktop::AppDelegate>();
+        delegate = std::make_unique<SilentDelegate>();
         delegate->FinishedLaunching();
         window = delegate->GetShell()->Window();
         page = delegate->SharedApp()->MainPage();
