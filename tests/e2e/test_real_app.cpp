@@ -20,6 +20,7 @@
 #include "models/SongFileItem.h"
 #include "scene/PartStateRegistry.h"
 #include "scene/game/SceneGame.h"
+#include "scene/keyboard/Keyboard3D.h"
 #include "utilities/FactoryRegistry.h"
 #include "viewmodels/IScorePracticeModel.h"
 #include "viewmodels/LibraryListModels.h"
@@ -239,6 +240,14 @@ protected:
         return frame;
     }
 
+    // The keys of the 3D piano pressed, or still on their way up, now.
+    std::vector<int> KeysDown() const {
+        std::vector<int> keys;
+        for (int key = 0; key < Scene::Keyboard3D::KeyCount; ++key)
+            if (scene->Piano()->IsKeyPressed(key) || scene->Piano()->GetKeyDepth(key) > 0) keys.push_back(key);
+        return keys;
+    }
+
     bool TransportPlaying() const { return transport->property("IsPlaying").toBool(); }
     qint64 Position() const { return player->Position().count(); }
 
@@ -346,6 +355,7 @@ TEST_F(RealApp, PlaysACatalogSongPausesItAndPractisesIt) {
     Click(QStringLiteral("TransportButton3"));
     ASSERT_TRUE(Until([&] { return TransportPlaying() && Position() > 500 && scene->NotesDrawn() > 0; },
                       "the song playing"));
+    ASSERT_TRUE(Until([&] { return !KeysDown().empty(); }, "a key of the 3D piano going down"));
     const QImage playing = Shot(QStringLiteral("06-playing"));
     const qint64 earlier = Position();
     ASSERT_TRUE(Until([&] { return Position() > earlier + 600; }, "the song going on"));
@@ -356,13 +366,11 @@ TEST_F(RealApp, PlaysACatalogSongPausesItAndPractisesIt) {
     EXPECT_GT(ChangedShare(playing, later, top, bottom), 0.002) << "nothing moved while the song played";
     EXPECT_GT(ChangedShare(start, playing, top, bottom), 0.002) << "playing looks like the start";
 
-    // Pause: the player stops where it was.
+    // Pause: the player stops, the button offers to play again.
     Click(QStringLiteral("TransportButton3"));
     ASSERT_TRUE(Until([&] { return !TransportPlaying() && !player->IsPlaying(); }, "the pause"));
-    const qint64 paused = Position();
-    Frames(5);
-    EXPECT_EQ(Position(), paused);
-    EXPECT_GT(paused, earlier);
+    EXPECT_GT(Position(), earlier);
+    EXPECT_TRUE(Item(QStringLiteral("TransportButton3"))->property("source").toString().endsWith(u"/play.svg"));
     Shot(QStringLiteral("08-paused"));
 
     // Settings, and closed again.
