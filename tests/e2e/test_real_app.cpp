@@ -420,9 +420,14 @@ TEST_F(RealApp, ImportsAMidiFileThroughTheDialogsIntoTheLibrary) {
 
     // The library's picker opens the page's file dialog; the test answers
     // it as the user would, with the file chosen in it.
-    Click(QStringLiteral("ImportButton"));
     QObject* fileDialog = page->findChild<QObject*>(QStringLiteral("SongFileDialog"));
     ASSERT_NE(fileDialog, nullptr);
+    // The dialog Qt Quick draws in the window (the one a machine without a
+    // desktop's platform theme shows anyway), not a desktop's own.
+    constexpr int DontUseNativeDialog = 0x10;  // QFileDialogOptions, a Qt platform header
+    ASSERT_TRUE(fileDialog->setProperty("options", fileDialog->property("options").toInt() | DontUseNativeDialog));
+    ASSERT_TRUE(fileDialog->property("options").toInt() & DontUseNativeDialog);
+    Click(QStringLiteral("ImportButton"));
     ASSERT_TRUE(Until([&] { return fileDialog->property("visible").toBool(); }, "the file dialog"));
     EXPECT_TRUE(fileDialog->property("nameFilters").toStringList().join(' ').contains(QStringLiteral("*.mid")));
     Shot(QStringLiteral("01-file-dialog"));
@@ -446,6 +451,8 @@ TEST_F(RealApp, ImportsAMidiFileThroughTheDialogsIntoTheLibrary) {
     ASSERT_TRUE(Until([&] { return Shown(dialog) && !fileDialog->property("visible").toBool(); },
                       "the import dialog"));
     EXPECT_TRUE(TextsBelow(dialog).contains(QStringLiteral("test-c-major-scale.mid"))) << TextsBelow(dialog).toStdString();
+    const QString title = Item(QStringLiteral("DialogFieldTitle"), dialog)->property("text").toString();
+    EXPECT_EQ(title, QStringLiteral("C Major Scale Test"));
     Shot(QStringLiteral("03-import-dialog"));
     Click(Item(QStringLiteral("DialogAccept"), dialog));
     ASSERT_TRUE(Until([&] { return !dialog->isVisible() && library->ImportedSongsModel()->Items().size() == 1; },
@@ -453,6 +460,7 @@ TEST_F(RealApp, ImportsAMidiFileThroughTheDialogsIntoTheLibrary) {
 
     // A copy in the import folder, and the song under its book in the library.
     const FourRefRecord imported = library->ImportedSongsModel()->Items().front();
+    EXPECT_EQ(imported.Title(), title);
     QFile copy(QDir(SongFileItem::ImportFolder()).filePath(QStringLiteral("test-c-major-scale.mid")));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     QFile original(source);
