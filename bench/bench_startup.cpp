@@ -4,12 +4,17 @@
 // its first frame is swapped. The reference, in the same run, is this program
 // started as a bare Qt Quick window that logs the same moment.
 //
-// Run under an X server (xvfb-run -a -s "-screen 0 1280x800x24").
+// Run under an X server (xvfb-run -a -s "-screen 0 1280x800x24"); as root,
+// with QTWEBENGINE_DISABLE_SANDBOX=1 (the score view's QtWebEngine does not
+// start as root with its sandbox).
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -81,6 +86,16 @@ int ReferenceWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--reference-window") == 0) return ReferenceWindow(argc, argv);
     QGuiApplication app(argc, argv);  // for the application path; no window here
+    // The started programs keep their data, settings and instance socket in
+    // a folder of their own, not the user's; every start after the first
+    // finds the data the first one wrote, as a user's later starts do.
+    QTemporaryDir home;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = QDir(home.path()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, folder.toUtf8());
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,8 @@
 # when the program logs "First frame rendered" (clavern.app debug category).
 # Prints medians of the time from starting the process to that line.
 #   bench/first_frame.sh [rounds]      (default 7)
+# As root, set QTWEBENGINE_DISABLE_SANDBOX=1: the score view's QtWebEngine
+# does not start as root with its sandbox, and the application ends.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 rounds="${1:-7}"
