@@ -10,6 +10,7 @@
 #include "support/RecordingPianoScene.h"
 #include "utilities/FactoryRegistry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,8 @@ public:
     std::shared_ptr<FakePlayer> player;
     // The real window and shell in place of the logged stand-in.
     bool realWindow = false;
+    // Runs when the window is about to be made (the page does not exist yet).
+    std::function<void()> beforeWindow;
 
 protected:
     void InitializeServices() override {
@@ -144,6 +147,7 @@ protected:
             [&log](ServiceContainer&) { return std::make_shared<FakeOutput>(log); }, true);
     }
     void CreateWindow() override {
+        if (beforeWindow) beforeWindow();
         if (realWindow) AppDelegate::CreateWindow();
         log_.push_back("window");
     }
