@@ -529,13 +529,14 @@ TEST_F(MainPageTest, TheScoreViewsAlertIsThePagesAlert) {
     EXPECT_FALSE(view->isVisible());
 }
 
-// The page goes away while its sequences wait: the start stage's delays, a
-// panel's animations, the keyboard clock, the import dialog's answer and an
-// alert. Every wait ends with it; nothing resumes later into the dead page
+// The page goes away while its sequences wait: the start stage's delays and
+// the intro's leaving, a panel's animations, the keyboard clock, the import
+// dialog's answer and an alert. Every wait ends with it; nothing resumes later into the dead page
 // (the address sanitizer would see it) and no coroutine frame is left (the
 // leak check would see it).
 TEST_F(MainPageTest, WaitsEndWhenThePageGoesAway) {
     Build(true, false);
+    animator->Advance(1500);  // the intro is leaving, the menu not in yet
     vm->setProperty("IsPanelBOpen", true);
     transport.playing = true;
     emit transport.PlayingChanged();
