@@ -527,6 +527,7 @@ void MainPage::OnAlertRequested(const QString& title, const QString& message, co
     view->setProperty("dismissText", dismiss);
     view->setOpacity(0);
     view->setVisible(true);
+    view->forceActiveFocus();
     alertShown_ = true;
     Fade(view, 1, 120);
 }

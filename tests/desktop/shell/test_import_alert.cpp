@@ -47,7 +47,12 @@ TEST(ImportAlert, BadFilesReachThePageAlertOneAfterTheOther) {
     QQuickItem* view = delegate.GetShell()->Application()->MainPage()->findChild<QQuickItem*>("AlertView");
     ASSERT_NE(view, nullptr);
     auto textOf = [&](const char* key) { return LocalizedStrings::Get(QString::fromLatin1(key)); };
-    auto dismiss = [&] {
+    // The first by its button, the second by the keyboard.
+    auto dismiss = [&](int remaining) {
+        if (remaining == 0) {
+            QTest::keyClick(window, Qt::Key_Return);
+            return;
+        }
         auto* button = view->findChild<QQuickItem*>(QStringLiteral("AlertButton"));
         ASSERT_NE(button, nullptr);
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
@@ -58,7 +63,7 @@ TEST(ImportAlert, BadFilesReachThePageAlertOneAfterTheOther) {
         EXPECT_EQ(view->property("title").toString(), textOf("ImportAlertTitle"));
         EXPECT_EQ(view->property("message").toString(), textOf("ImportAlertMessage"));
         EXPECT_EQ(view->property("dismissText").toString(), textOf("ImportAlertDismiss"));
-        dismiss();
+        dismiss(remaining);
         EXPECT_EQ(alerts->Pending(), remaining);
     }
     EXPECT_FALSE(view->isVisible());
