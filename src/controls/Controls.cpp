@@ -23,7 +23,7 @@ void RegisterQmlTypes() {
         qmlRegisterType<RingVisualizer>("Clavern", 1, 0, "RingVisualizer");
         qmlRegisterType(QUrl(QStringLiteral("qrc:/clavern/controls/EventToCommandBehavior.qml")), "Clavern", 1, 0,
                         "EventToCommandBehavior");
-        for (const char* name : {"SelectedRowHighlight", "PianoRollPreviewLarge", "PianoRollPreviewSmall", "AlertOverlay"})
+        for (const char* name : {"SelectedRowHighlight", "PianoRollPreviewLarge", "PianoRollPreviewSmall"})
             qmlRegisterType(QUrl(QStringLiteral("qrc:/clavern/controls/%1.qml").arg(QLatin1String(name))), "Clavern", 1,
                             0, name);
     });

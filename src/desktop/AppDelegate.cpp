@@ -19,6 +19,7 @@
 #include "controls/FallingNotesView.h"
 #include "viewmodels/IScorePracticeModel.h"
 #include "viewmodels/PianoViewModel.h"
+#include "viewmodels/PlatformServices.h"
 #include "models/SongFileItem.h"
 #include "practice/ScorePracticeViewModel.h"
 #include "utilities/Async.h"
@@ -49,6 +50,15 @@ std::shared_ptr<IPianoScene> PianoScene() {
         qCDebug(lcApp) << "no piano scene:" << e.what();
         return nullptr;
     }
+}
+
+// The alert service, when there is one.
+std::shared_ptr<IAlertService> ResolveAlerts() {
+    if (!ServiceLocator::HasCurrent() || !ServiceLocator::Current().IsRegistered<IAlertService>()) {
+        qCWarning(lcApp) << "no alert service";
+        return nullptr;
+    }
+    return ServiceLocator::Resolve<IAlertService>();
 }
 
 } // namespace
@@ -118,7 +128,6 @@ AppDelegate::~AppDelegate() {
     // Hiding the window at the end is no background entry.
     if (shell_) disconnect(shell_->Window(), nullptr, this, nullptr);
     settingsSubscription_.Reset();
-    alertSubscription_.Reset();
     dropFilter_.reset();
     shell_.reset();
     // Services (and their worker threads) end here, in the application's
@@ -148,11 +157,10 @@ void AppDelegate::FinishedLaunching() {
         // Openings are posted: one may run after this object has gone.
         [self = QPointer<AppDelegate>(this)](const QString& path) { return self && self->OpenExternalFile(path); },
         &AppDelegate::ShowAlert);
-    alertSubscription_ = MessageCenter::Default().Subscribe<AlertRequest>(
-        AlertMessage, [this](const void*, const AlertRequest& alert) {
-            if (shell_) shell_->ShowAlert(alert.Title, alert.Message, alert.Dismiss);
-        });
     InitializeServices();
+    // A file handed over during the start may need an alert before the page
+    // is up: alerts wait for the page from here on.
+    if (auto alerts = std::dynamic_pointer_cast<AlertService>(ResolveAlerts())) alerts->HoldUntilPage();
     // Sound before any window: without a sound bank there is no application.
     RegisterSoundOutput();
     ConnectNoteViews();
@@ -236,11 +244,13 @@ bool AppDelegate::OpenExternalFile(const QString& path) {
 
 void AppDelegate::ShowAlert() {
     Dispatcher::Post([] {
-        AlertRequest alert{LocalizedStrings::Get(QStringLiteral("ImportAlertTitle")),
-                           LocalizedStrings::Get(QStringLiteral("ImportAlertMessage")),
-                           LocalizedStrings::Get(QStringLiteral("ImportAlertDismiss"))};
-        qCWarning(lcApp) << alert.Title << "-" << alert.Message;
-        MessageCenter::Default().Send(AlertMessage, nullptr, alert);
+        const QString title = LocalizedStrings::Get(QStringLiteral("ImportAlertTitle"));
+        const QString message = LocalizedStrings::Get(QStringLiteral("ImportAlertMessage"));
+        const QString dismiss = LocalizedStrings::Get(QStringLiteral("ImportAlertDismiss"));
+        qCWarning(lcApp) << title << "-" << message;
+        // Not kept alive by the wait: a service that ends ends the wait.
+        if (auto alerts = ResolveAlerts())
+            FireAndForget(alerts->ShowAlertAsync(title, message, dismiss), "the import alert");
     });
 }
 

@@ -61,16 +61,11 @@ public:
     // Imports the files into the import folder and opens them; before the
     // start has finished, they wait for it.
     void OpenFiles(const QStringList& paths);
-    // Tells the user that a handed-over file could not be imported. Posted
-    // to the GUI thread; waits for nothing.
+    // Tells the user that a handed-over file could not be imported: posted
+    // to the GUI thread, where the alert service shows it on the main page
+    // after the alerts before it (waiting for the page when it is not up
+    // yet). Waits for nothing.
     static void ShowAlert();
-
-    // Name of the message that asks for an alert over the window; its
-    // payload is an AlertRequest.
-    static constexpr const char* AlertMessage = "ShowAlert";
-    struct AlertRequest {
-        QString Title, Message, Dismiss;
-    };
 
     Shell* GetShell() const { return shell_.get(); }
     SharedApplication* SharedApp() const { return sharedApp_; }
@@ -100,7 +95,6 @@ private:
     SharedApplication* sharedApp_ = nullptr;
     bool wasInBackground_ = false;
     Subscription settingsSubscription_;
-    Subscription alertSubscription_;
     std::vector<Subscription> sceneSubscriptions_;
     std::unique_ptr<FileHandover> handover_;
     std::unique_ptr<FileDropFilter> dropFilter_;

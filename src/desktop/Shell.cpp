@@ -5,7 +5,6 @@
 #include "framework/SceneHost.h"
 #include "utilities/Log.h"
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,22 +31,10 @@ Shell::Shell() : engine_(std::make_unique<QQmlEngine>()), window_(std::make_uniq
     QQuickItem* page = application_->MainPage();
     page->setParentItem(window_->contentItem());
 
-    // Alerts lie above the page.
-    QQmlComponent alert(engine_.get(), QUrl(QStringLiteral("qrc:/clavern/controls/AlertOverlay.qml")));
-    alert_ = qobject_cast<QQuickItem*>(alert.create());
-    if (alert_) {
-        alert_->setParent(this);
-        alert_->setParentItem(window_->contentItem());
-        alert_->setZ(1000);
-    } else {
-        qCWarning(lcApp) << "alerts cannot be shown:" << alert.errorString();
-    }
-
     auto fit = [this, page] {
         const QSizeF size = window_->contentItem()->size();
         sceneHost_->setSize(size);
         page->setSize(size);
-        if (alert_) alert_->setSize(size);
     };
     // The start-up figure (bench/bench_startup.cpp) waits for this line.
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
@@ -60,16 +47,7 @@ Shell::Shell() : engine_(std::make_unique<QQmlEngine>()), window_(std::make_uniq
     fit();
 }
 
-void Shell::ShowAlert(const QString& title, const QString& message, const QString& dismiss) {
-    if (!alert_) return;
-    QMetaObject::invokeMethod(alert_, "show", Q_ARG(QVariant, title), Q_ARG(QVariant, message), Q_ARG(QVariant, dismiss));
-    alert_->forceActiveFocus();
-}
-
 Shell::~Shell() {
-    // The alert is the engine's object: it goes before the engine does.
-    delete alert_;
-    alert_ = nullptr;
     // The page belongs to the application object; take it out of the window
     // before either goes away.
     if (application_ && application_->MainPage()) application_->MainPage()->setParentItem(nullptr);

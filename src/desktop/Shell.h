@@ -38,16 +38,11 @@ public:
     SharedApplication* Application() const { return application_.get(); }
     QQmlEngine* Engine() const { return engine_.get(); }
 
-    // Shows a message over the whole window until the user dismisses it.
-    void ShowAlert(const QString& title, const QString& message, const QString& dismiss);
-    QQuickItem* AlertItem() const { return alert_; }
-
 private:
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
     std::unique_ptr<SharedApplication> application_;
     Scene::SceneHost* sceneHost_ = nullptr;
-    QQuickItem* alert_ = nullptr;
 };
 
 } // namespace Clavern::Desktop

@@ -5,6 +5,8 @@ namespace Clavern::detail {
 QCoro::Task<> Guard(QCoro::Task<> task, const char* what) {
     try {
         co_await std::move(task);
+    } catch (const WaitAbandoned& e) {
+        qCDebug(lcApp).noquote() << what << "ended:" << e.what();
     } catch (const std::exception& e) {
         qCWarning(lcApp).noquote() << what << "failed:" << e.what();
     } catch (...) {

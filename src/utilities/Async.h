@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -86,11 +87,22 @@ Task<std::invoke_result_t<Fn>> RunOnWorker(Fn fn) {
     co_return std::move(*state->value);
 }
 
+// Thrown into a coroutine whose wait can no longer end the ordinary way,
+// because what it waited on went away (a page element, the page, its
+// animator). The coroutine unwinds from its wait without running what came
+// after it, which would touch what went away. FireAndForget writes it to the
+// debug log only: it is an end, not a failure.
+class WaitAbandoned : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 namespace detail {
 QCoro::Task<> Guard(QCoro::Task<> task, const char* what);
 } // namespace detail
 
-// Starts a task without awaiting it; a failure is written to the log.
+// Starts a task without awaiting it; a failure is written to the log (an
+// abandoned wait to the debug log).
 inline void FireAndForget(QCoro::Task<> task, const char* what) {
     detail::Guard(std::move(task), what);
 }

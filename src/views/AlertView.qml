@@ -1,12 +1,16 @@
 import QtQuick
 
-// An alert: a title, a message and one button that dismisses it.
+// An alert: a title, a message and one button that dismisses it; Return and
+// Escape dismiss it too while it has the focus.
 Item {
     id: alert
     property string title
     property string message
     property string dismissText
     signal dismissed()
+    Keys.onReturnPressed: alert.dismissed()
+    Keys.onEnterPressed: alert.dismissed()
+    Keys.onEscapePressed: alert.dismissed()
     Rectangle { anchors.fill: parent; color: "#66000000" }
     MouseArea { anchors.fill: parent }
     Rectangle {

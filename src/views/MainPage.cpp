@@ -69,8 +69,10 @@ MainPage::MainPage(QQuickItem* root, Services services, QObject* parent)
     }
     subscriptions_.push_back(services_.Messages->Register<DialogRequestMessage>(
         [this](const DialogRequestMessage& m) { OnDialogMessage(m); }));
-    if (services_.Alerts)
+    if (services_.Alerts) {
         connect(services_.Alerts, &AlertService::AlertRequested, this, &MainPage::OnAlertRequested);
+        services_.Alerts->AttachPage(this);
+    }
     subscriptions_.push_back(services_.ViewModel->PropertyChanged.Subscribe([this](const QString& name) {
         FireAndForget(OnViewModelPropertyChangedAsync(name), "a main page reaction");
     }));
@@ -145,10 +147,10 @@ void MainPage::ApplyStartOffsets() {
 }
 
 Task<> MainPage::DelayedStartAsync() {
-    Completion hold = services_.Animator->Delay(IntroHoldMs);
+    Completion hold = services_.Animator->Delay(IntroHoldMs, this);
     co_await hold;
     FireAndForget(HideIntroAsync(), "the intro");
-    Completion wait = services_.Animator->Delay(MenuEntranceDelayMs);
+    Completion wait = services_.Animator->Delay(MenuEntranceDelayMs, this);
     co_await wait;
     Task<> menu = AnimateMenuInAsync(true, std::nullopt);
     co_await std::move(menu);
@@ -202,7 +204,7 @@ Task<> MainPage::RunKeyboardClockAsync() {
     while (keyboardClockRunning_) {
         const double position = services_.Transport ? services_.Transport->property("Position").toDouble() : 0.0;
         notes->setProperty("currentTime", position);
-        Completion tick = services_.Animator->Delay(KeyboardClockMs);
+        Completion tick = services_.Animator->Delay(KeyboardClockMs, this);
         co_await tick;
     }
     keyboardClockLoop_ = false;
@@ -326,7 +328,7 @@ Task<> MainPage::ShowSidePanelAsync() {
     Completion py;
     Completion pf = Fade(panel, 1, 100);
     Completion px = MoveTo(panel, 0, 0, 100, {}, &py);
-    Completion pause = services_.Animator->Delay(100);
+    Completion pause = services_.Animator->Delay(100, this);
     co_await pause;
     Completion l2y, l1y;
     Completion l2f = Fade(label2, 1, 100);
@@ -363,7 +365,7 @@ void MainPage::ResetMenuButtons() {
 Task<> MainPage::AnimateMenuInAsync(bool animated, std::optional<QEasingCurve> easing) {
     ResetMenuButtons();
     if (animated) {
-        Completion first = services_.Animator->Delay(20);
+        Completion first = services_.Animator->Delay(20, this);
         co_await first;
     }
     double stagger = 0;
@@ -371,7 +373,7 @@ Task<> MainPage::AnimateMenuInAsync(bool animated, std::optional<QEasingCurve> e
     const QEasingCurve curve = easing.value_or(QEasingCurve(QEasingCurve::Linear));
     for (QQuickItem* button : MenuButtons()) {
         if (animated) {
-            Completion wait = services_.Animator->Delay(stagger + 20);
+            Completion wait = services_.Animator->Delay(stagger + 20, this);
             co_await wait;
             stagger += 10;
         }
@@ -385,7 +387,7 @@ Task<> MainPage::AnimateMenuInAsync(bool animated, std::optional<QEasingCurve> e
 Task<> MainPage::AnimateMenuOutAsync(bool animated, std::optional<QEasingCurve> easing) {
     const auto buttons = MenuButtons();
     if (animated) {
-        Completion first = services_.Animator->Delay(50);
+        Completion first = services_.Animator->Delay(50, this);
         co_await first;
     }
     const double length = animated ? 200 : 0;
@@ -393,7 +395,7 @@ Task<> MainPage::AnimateMenuOutAsync(bool animated, std::optional<QEasingCurve> 
     std::vector<Completion> all;
     for (QQuickItem* button : buttons) {
         if (animated) {
-            Completion wait = services_.Animator->Delay(30);
+            Completion wait = services_.Animator->Delay(30, this);
             co_await wait;
         }
         Completion y;
@@ -417,7 +419,7 @@ Task<> MainPage::ShowIntroAsync(std::optional<double> delayMs) {
     Task<> both = WhenAll({fade, scale});
     co_await std::move(both);
     if (delayMs) {
-        Completion wait = services_.Animator->Delay(*delayMs);
+        Completion wait = services_.Animator->Delay(*delayMs, this);
         co_await wait;
         Task<> hide = HideIntroAsync();
         co_await std::move(hide);
@@ -427,9 +429,15 @@ Task<> MainPage::ShowIntroAsync(std::optional<double> delayMs) {
 Task<> MainPage::HideIntroAsync() {
     auto* intro = Element(u"IntroOverlay"_s);
     Completion fadeStarted;
-    Completion later = services_.Animator->Delay(2000);
+    Completion later = services_.Animator->Delay(2000, this);
     auto fadeOut = [](MainPage* self, QQuickItem* overlay, Completion after, Completion started) -> Task<> {
-        co_await after;
+        try {
+            co_await after;
+        } catch (const WaitAbandoned&) {
+            // The page went away: the hide that waits for this start ends too.
+            started.Abandon();
+            throw;
+        }
         self->Fade(overlay, 0, 1000, IntroClosing());
         started.Complete();
     };
@@ -487,6 +495,8 @@ Task<> MainPage::ProcessDialogsAsync() {
         auto* model = new BindableListItem(request.FileName(), request.Title(), request.BookKey(),
                                            request.BookTitle(), accept, cancel, this);
         *holder = model;
+        // A dialog that goes away unanswered (with the page) ends the wait.
+        connect(model, &QObject::destroyed, [answered]() mutable { answered.Abandon(); });
         if (dialogModel_) dialogModel_->deleteLater();
         dialogModel_ = model;
         dialog->setProperty("model", QVariant::fromValue<QObject*>(model));
@@ -508,32 +518,44 @@ Task<> MainPage::ProcessDialogsAsync() {
 
 // ---- alerts
 
+// The alert service hands over one alert at a time and the next only after
+// DismissAlert, so the page shows at most one.
 void MainPage::OnAlertRequested(const QString& title, const QString& message, const QString& dismiss) {
-    alertQueue_.push_back({title, message, dismiss});
-    if (!alertShown_) FireAndForget(ShowNextAlertAsync(), "an alert");
-}
-
-Task<> MainPage::ShowNextAlertAsync() {
-    if (alertQueue_.empty()) co_return;
-    const Alert alert = alertQueue_.front();
-    alertQueue_.pop_front();
     auto* view = Element(u"AlertView"_s);
-    view->setProperty("title", alert.Title);
-    view->setProperty("message", alert.Message);
-    view->setProperty("dismissText", alert.Dismiss);
+    view->setProperty("title", title);
+    view->setProperty("message", message);
+    view->setProperty("dismissText", dismiss);
     view->setOpacity(0);
     view->setVisible(true);
+    view->forceActiveFocus();
     alertShown_ = true;
-    Completion fade = Fade(view, 1, 120);
-    co_await fade;
+    Fade(view, 1, 120);
 }
 
 void MainPage::DismissAlert() {
     if (!alertShown_) return;
     alertShown_ = false;
     Element(u"AlertView"_s)->setVisible(false);
+    // May hand over the next alert at once.
     if (services_.Alerts) services_.Alerts->Dismissed();
-    if (!alertQueue_.empty()) FireAndForget(ShowNextAlertAsync(), "an alert");
+}
+
+void MainPage::showAlert(const QString& title, const QString& message, const QString& dismiss, const QJSValue& done) {
+    auto show = [](QPointer<MainPage> self, QPointer<AlertService> alerts, QString t, QString m, QString d,
+                   QJSValue then) -> Task<> {
+        if (alerts) {
+            Task<> shown = alerts->ShowAlertAsync(std::move(t), std::move(m), std::move(d));
+            co_await std::move(shown);
+        } else {
+            qCWarning(lcUi).noquote() << "alert (no alert service):" << t << "-" << m;
+        }
+        // The view's answer belongs to the page: not once the page is gone.
+        if (self && then.isCallable()) {
+            const QJSValue result = then.call();
+            if (result.isError()) qCWarning(lcUi) << "an alert's answer failed:" << result.toString();
+        }
+    };
+    FireAndForget(show(this, services_.Alerts, title, message, dismiss, done), "an alert");
 }
 
 } // namespace Clavern::Views

@@ -15,6 +15,7 @@
 
 #include <QEasingCurve>
 #include <QHash>
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -90,6 +91,10 @@ public:
     Q_INVOKABLE void OnKnobPanUpdated(int status, double totalX);
     // The alert's button.
     Q_INVOKABLE void DismissAlert();
+    // Shows an alert through the page's alert, after those before it; then
+    // calls done (when callable). The score view's alert comes this way.
+    Q_INVOKABLE void showAlert(const QString& title, const QString& message, const QString& dismiss,
+                               const QJSValue& done);
 
     // Reactions, waited for in order (tests call them directly too).
     Task<> OnViewModelPropertyChangedAsync(QString name);
@@ -132,7 +137,6 @@ private:
     Task<> ShowPanelAsync(QQuickItem* item, double fadeMs, double moveMs);
     Task<> HidePanelAsync(QQuickItem* item, double fadeMs, double moveMs, double tx, double ty);
     Task<> ProcessDialogsAsync();
-    Task<> ShowNextAlertAsync();
     void OnAlertRequested(const QString& title, const QString& message, const QString& dismiss);
 
     Completion Fade(QQuickItem* item, double to, double ms, const QEasingCurve& easing = {});
@@ -153,10 +157,6 @@ private:
     std::deque<DialogRequestMessage> dialogQueue_;
     bool dialogBusy_ = false;
     QPointer<BindableListItem> dialogModel_;
-    struct Alert {
-        QString Title, Message, Dismiss;
-    };
-    std::deque<Alert> alertQueue_;
     bool alertShown_ = false;
 };
 

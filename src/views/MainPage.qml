@@ -147,6 +147,8 @@ Item {
         objectName: "ScorePanel"
         anchors.fill: parent
         visible: false
+        // Its "could not load" alert is the page's alert.
+        alerts: page.codeBehind
         property real tx: 0
         property real ty: 0
         transform: QQ.Translate { x: scorePanel.tx; y: scorePanel.ty }

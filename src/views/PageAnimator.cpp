@@ -7,30 +7,53 @@
 
 namespace Clavern::Views {
 
-Completion::Completion() : state_(std::make_shared<State>()) {}
-
-Completion Completion::Done() {
-    Completion c;
-    c.state_->done = true;
-    return c;
-}
-
-void Completion::Complete(bool takenOver) {
-    if (state_->done) return;
-    state_->done = true;
-    state_->takenOver = takenOver;
-    // A resumed coroutine may add waiters to other completions, never to
-    // this one (it is done), so the list can be taken out first.
-    auto waiters = std::move(state_->waiters);
-    state_->waiters.clear();
-    for (auto handle : waiters) handle.resume();
-}
-
 PageAnimator::PageAnimator(Mode mode, QObject* parent) : QObject(parent), mode_(mode) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &PageAnimator::OnTimer);
     elapsed_.start();
+}
+
+PageAnimator::~PageAnimator() {
+    timer_.stop();
+    for (auto& [object, connection] : watched_) disconnect(connection);
+    watched_.clear();
+    // Taken out first: the waiters unwind while this object goes away.
+    auto animations = std::move(animations_);
+    auto delays = std::move(delays_);
+    animations_.clear();
+    delays_.clear();
+    for (auto& [key, a] : animations) a->done.Abandon();
+    for (auto& [at, d] : delays) d.done.Abandon();
+}
+
+void PageAnimator::Watch(QObject* object) {
+    if (!object || watched_.count(object)) return;
+    watched_[object] = connect(object, &QObject::destroyed, this, [this, object] { OnDestroyed(object); });
+}
+
+void PageAnimator::OnDestroyed(QObject* object) {
+    watched_.erase(object);
+    // Out of the lists before any waiter runs; the address may be reused.
+    std::vector<Completion> abandoned;
+    for (auto it = animations_.begin(); it != animations_.end();) {
+        if (it->first.first == object) {
+            abandoned.push_back(it->second->done);
+            it = animations_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = delays_.begin(); it != delays_.end();) {
+        if (it->second.context == object) {
+            abandoned.push_back(it->second.done);
+            it = delays_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Schedule();
+    for (Completion& c : abandoned) c.Abandon();
 }
 
 void PageAnimator::CatchUp() {
@@ -68,6 +91,7 @@ Completion PageAnimator::Animate(QObject* target, const QByteArray& property, do
         animation->easing = easing;
         animation->done = done;
         animations_[key] = animation;
+        Watch(target);
         Schedule();
     }
     // The older one ends after the newer one is in place, so whatever its
@@ -76,14 +100,15 @@ Completion PageAnimator::Animate(QObject* target, const QByteArray& property, do
     return done;
 }
 
-Completion PageAnimator::Delay(double ms) {
+Completion PageAnimator::Delay(double ms, QObject* context) {
     CatchUp();
     Completion done;
     if (ms <= 0) {
         done.Complete();
         return done;
     }
-    delays_.emplace(now_ + ms, done);
+    delays_.emplace(now_ + ms, PendingDelay{done, context});
+    Watch(context);
     Schedule();
     return done;
 }
@@ -109,7 +134,7 @@ void PageAnimator::Advance(double ms) {
 
 void PageAnimator::FireDueDelays() {
     while (!delays_.empty() && delays_.begin()->first <= now_) {
-        Completion due = delays_.begin()->second;
+        Completion due = delays_.begin()->second.done;
         delays_.erase(delays_.begin());
         due.Complete();
     }
@@ -117,10 +142,13 @@ void PageAnimator::FireDueDelays() {
 
 void PageAnimator::StepAnimations() {
     std::vector<std::shared_ptr<Animation>> finished;
+    std::vector<Completion> abandoned;
     for (auto it = animations_.begin(); it != animations_.end();) {
         const auto& a = it->second;
+        // Gone without its destruction seen (it is watched from the start,
+        // so this is a fallback only).
         if (!a->target) {
-            finished.push_back(a);
+            abandoned.push_back(a->done);
             it = animations_.erase(it);
             continue;
         }
@@ -138,6 +166,7 @@ void PageAnimator::StepAnimations() {
         }
     }
     for (auto& a : finished) a->done.Complete();
+    for (Completion& c : abandoned) c.Abandon();
 }
 
 void PageAnimator::Schedule() {

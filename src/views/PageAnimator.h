@@ -5,9 +5,22 @@
 // An animation moves one numeric property of an object from its current
 // value to a target over a length in milliseconds. A newer animation of the
 // same property takes over: the older one stops where it is and its
-// completion ends at once, marked as taken over. Delays run on the same
-// clock, so a sequence of waits and animations keeps its exact timing when
-// the clock is advanced in one step.
+// completion ends at once, marked as taken over, and its waiters run on.
+// Delays run on the same clock, so a sequence of waits and animations keeps
+// its exact timing when the clock is advanced in one step.
+//
+// Every wait ends, none is left hanging (a hanging wait keeps its coroutine's
+// frame, and the frames of the coroutines awaiting it, for ever). A wait that
+// can no longer end the ordinary way is abandoned: its waiters resume at once
+// with WaitAbandoned thrown from the co_await, so the sequence unwinds there
+// and runs nothing after the wait, which would touch what went away. That
+// happens to
+//   - the animations of a target that is destroyed (a page element, the page),
+//   - the delays given a context object that is destroyed (the page passes
+//     itself, so no delay resumes a page that is gone),
+//   - every animation and delay still pending when the animator is destroyed.
+// A coroutine unwinding from an abandoned wait must not start new waits.
+#include "utilities/Completion.h"
 
 #include <QByteArray>
 #include <QEasingCurve>
@@ -16,45 +29,23 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <coroutine>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Clavern::Views {
 
-// The end of an animation or a delay. Copies share one state. Await a named
-// value (co_await c), never a temporary: g++ 12 destroys temporaries built
-// inside a co_await twice.
-class Completion {
-public:
-    Completion();
-    static Completion Done();
-
-    bool IsDone() const { return state_->done; }
-    // True when a newer animation of the same property ended this one.
-    bool WasTakenOver() const { return state_->takenOver; }
-    // Ends it and resumes its waiters; a second call does nothing.
-    void Complete(bool takenOver = false);
-
-    bool await_ready() const noexcept { return state_->done; }
-    void await_suspend(std::coroutine_handle<> handle) const { state_->waiters.push_back(handle); }
-    void await_resume() const noexcept {}
-
-private:
-    struct State {
-        bool done = false;
-        bool takenOver = false;
-        std::vector<std::coroutine_handle<>> waiters;
-    };
-    std::shared_ptr<State> state_;
-};
+// The end of an animation or a delay.
+using Clavern::Completion;
 
 class PageAnimator : public QObject {
     Q_OBJECT
 public:
     enum class Mode { RealTime, Manual };
     explicit PageAnimator(Mode mode = Mode::RealTime, QObject* parent = nullptr);
+    // Abandons every animation and delay still pending.
+    ~PageAnimator() override;
 
     // Milliseconds since the animator was made (virtual time in Manual mode).
     double Now() const { return now_; }
@@ -62,9 +53,11 @@ public:
     // time order.
     void Advance(double ms);
 
+    // Abandoned when the target is destroyed before it ends.
     Completion Animate(QObject* target, const QByteArray& property, double to, double lengthMs,
                        const QEasingCurve& easing = QEasingCurve(QEasingCurve::Linear));
-    Completion Delay(double ms);
+    // Abandoned when the context (if any) is destroyed before it ends.
+    Completion Delay(double ms, QObject* context = nullptr);
 
     // The animations and delays not ended yet (tests).
     int RunningAnimations() const { return static_cast<int>(animations_.size()); }
@@ -82,7 +75,14 @@ private:
         Completion done;
     };
     using Key = std::pair<QObject*, QByteArray>;
+    struct PendingDelay {
+        Completion done;
+        QObject* context = nullptr;
+    };
 
+    // Abandons what waits on the object when it is destroyed.
+    void Watch(QObject* object);
+    void OnDestroyed(QObject* object);
     void CatchUp();
     void StepAnimations();
     void FireDueDelays();
@@ -92,7 +92,8 @@ private:
     Mode mode_;
     double now_ = 0;
     std::map<Key, std::shared_ptr<Animation>> animations_;
-    std::multimap<double, Completion> delays_;
+    std::multimap<double, PendingDelay> delays_;
+    std::map<QObject*, QMetaObject::Connection> watched_;
     QTimer timer_;
     QElapsedTimer elapsed_;
     double lastTick_ = 0;

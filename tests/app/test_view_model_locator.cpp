@@ -112,3 +112,53 @@ TEST(AlertService, WaitsForThePageOnlyWhenOneListens) {
     later.Dismissed();
     WaitFor(std::move(task));
 }
+
+TEST(AlertService, AlertsInARowShowOneAtATimeAndEachEndsWithItsOwnDismissal) {
+    AlertService alerts;
+    QStringList requested;
+    QObject::connect(&alerts, &AlertService::AlertRequested, &alerts,
+                     [&](const QString& title) { requested << title; });
+    auto first = alerts.ShowAlertAsync("First", "M", "OK");
+    auto second = alerts.ShowAlertAsync("Second", "M", "OK");
+    EXPECT_EQ(requested, QStringList{"First"});
+    EXPECT_EQ(alerts.Pending(), 2);
+    alerts.Dismissed();
+    EXPECT_TRUE(first.isReady());
+    EXPECT_FALSE(second.isReady());  // its own dismissal ends it, not the first's
+    EXPECT_EQ(requested, (QStringList{"First", "Second"}));
+    alerts.Dismissed();
+    EXPECT_TRUE(second.isReady());
+    alerts.Dismissed();  // nothing shown: nothing happens
+    EXPECT_EQ(requested.size(), 2);
+}
+
+TEST(AlertService, HeldAlertsWaitForThePageAndEveryWaitEnds) {
+    AlertService alerts;
+    alerts.HoldUntilPage();
+    auto early = alerts.ShowAlertAsync("Early", "M", "OK");
+    EXPECT_FALSE(early.isReady());  // no page yet: it waits for one
+
+    auto page = std::make_unique<QObject>();
+    QStringList requested;
+    QObject::connect(&alerts, &AlertService::AlertRequested, page.get(),
+                     [&](const QString& title) { requested << title; });
+    alerts.AttachPage(page.get());
+    EXPECT_EQ(requested, QStringList{"Early"});
+    auto queued = alerts.ShowAlertAsync("Queued", "M", "OK");
+
+    // The page goes away: what it shows and what waits end with it.
+    page.reset();
+    EXPECT_TRUE(early.isReady());
+    EXPECT_TRUE(queued.isReady());
+    EXPECT_EQ(alerts.Pending(), 0);
+    // Without a page from now on, an alert is logged and over at once.
+    auto later = alerts.ShowAlertAsync("Later", "M", "OK");
+    EXPECT_TRUE(later.isReady());
+
+    // A service that ends ends its waits too.
+    auto ending = std::make_unique<AlertService>();
+    ending->HoldUntilPage();
+    auto waiting = ending->ShowAlertAsync("T", "M", "D");
+    ending.reset();
+    EXPECT_TRUE(waiting.isReady());
+}

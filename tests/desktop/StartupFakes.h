@@ -11,6 +11,7 @@
 #include "support/RecordingPianoScene.h"
 #include "utilities/FactoryRegistry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,8 @@ public:
     std::shared_ptr<ScorePracticeViewModel> scorePractice;
     // The real window and shell in place of the logged stand-in.
     bool realWindow = false;
+    // Runs when the window is about to be made (the page does not exist yet).
+    std::function<void()> beforeWindow;
 
 protected:
     void InitializeServices() override {
@@ -148,6 +151,7 @@ protected:
             [&log](ServiceContainer&) { return std::make_shared<FakeOutput>(log); }, true);
     }
     void CreateWindow() override {
+        if (beforeWindow) beforeWindow();
         if (realWindow) AppDelegate::CreateWindow();
         log_.push_back("window");
     }

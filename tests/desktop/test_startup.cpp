@@ -17,7 +17,7 @@
 #include "models/SongFileItem.h"
 #include "music/KeyboardMidiRecorder.h"
 #include "utilities/FactoryRegistry.h"
-#include "utilities/MessageCenter.h"
+#include "viewmodels/PlatformServices.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -183,16 +183,22 @@ TEST_F(Startup, BackgroundStopsAPlayingScoreAndLeavesTheSongAlone) {
     EXPECT_TRUE(delegate.WasInBackground());
 }
 
-TEST(ImportAlert, AsksForTheLocalizedAlertOnTheGuiThread) {
-    std::vector<AppDelegate::AlertRequest> alerts;
-    Subscription sub = MessageCenter::Default().Subscribe<AppDelegate::AlertRequest>(
-        AppDelegate::AlertMessage, [&](const void*, const AppDelegate::AlertRequest& a) { alerts.push_back(a); });
+TEST(ImportAlert, GoesToTheAlertServiceOnTheGuiThread) {
+    ServiceRegistry::Initialize();
+    auto alerts = std::dynamic_pointer_cast<AlertService>(ServiceLocator::Resolve<IAlertService>());
+    ASSERT_NE(alerts, nullptr);
+    QStringList shown;
+    QObject::connect(alerts.get(), &AlertService::AlertRequested, alerts.get(),
+                     [&](const QString& t, const QString& m, const QString& d) { shown << t << m << d; });
     AppDelegate::ShowAlert();
-    EXPECT_TRUE(alerts.empty());  // posted, not shown from inside the import
+    EXPECT_TRUE(shown.isEmpty());  // posted, not shown from inside the import
     QCoreApplication::processEvents();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].Title, LocalizedStrings::Get(QStringLiteral("ImportAlertTitle")));
-    EXPECT_EQ(alerts[0].Message, LocalizedStrings::Get(QStringLiteral("ImportAlertMessage")));
-    EXPECT_EQ(alerts[0].Dismiss, LocalizedStrings::Get(QStringLiteral("ImportAlertDismiss")));
-    EXPECT_FALSE(alerts[0].Title.isEmpty());
+    EXPECT_EQ(shown, (QStringList{LocalizedStrings::Get(QStringLiteral("ImportAlertTitle")),
+                                  LocalizedStrings::Get(QStringLiteral("ImportAlertMessage")),
+                                  LocalizedStrings::Get(QStringLiteral("ImportAlertDismiss"))}));
+    EXPECT_FALSE(shown.value(0).isEmpty());
+    EXPECT_EQ(alerts->Pending(), 1);
+    alerts.reset();
+    // The service's end ends the wait (no frame is left behind).
+    ServiceRegistry::Reset();
 }

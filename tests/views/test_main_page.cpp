@@ -480,24 +480,79 @@ TEST_F(MainPageTest, AFailingDialogCallbackStillHidesTheDialog) {
 
 // ---- alerts
 
-TEST_F(MainPageTest, AlertsWaitForTheirButton) {
+TEST_F(MainPageTest, AlertsShowOneAfterTheOtherAndEachWaitsForItsButton) {
+    // The first is asked for before the page exists (a file handed over
+    // during the start); it waits for the page.
+    realAlerts->HoldUntilPage();
+    Clavern::Task<> first = realAlerts->ShowAlertAsync("Import failed", "The file could not be opened.", "OK");
     Build();
-    bool dismissed = false;
-    auto show = [](Clavern::AlertService* s, bool* flag) -> Clavern::Task<> {
-        Clavern::Task<> alert = s->ShowAlertAsync("Import failed", "The file could not be opened.", "OK");
-        co_await std::move(alert);
-        *flag = true;
-    };
-    Clavern::FireAndForget(show(realAlerts.get(), &dismissed), "alert");
+    Clavern::Task<> second = realAlerts->ShowAlertAsync("Song not available", "This song could not be loaded.", "Close");
     auto* view = E("AlertView");
-    EXPECT_TRUE(view->isVisible());
+    ASSERT_TRUE(view->isVisible());
     EXPECT_EQ(view->property("title").toString(), "Import failed");
     EXPECT_EQ(view->property("dismissText").toString(), "OK");
-    EXPECT_FALSE(dismissed);
+    EXPECT_FALSE(first.isReady());
+
     page->DismissAlert();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(dismissed);
+    EXPECT_TRUE(first.isReady());
+    EXPECT_FALSE(second.isReady());
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(view->property("title").toString(), "Song not available");
+    EXPECT_EQ(view->property("message").toString(), "This song could not be loaded.");
+    EXPECT_EQ(view->property("dismissText").toString(), "Close");
+
+    page->DismissAlert();
+    EXPECT_TRUE(second.isReady());
     EXPECT_FALSE(view->isVisible());
+    page->DismissAlert();  // nothing shown: nothing happens
+    EXPECT_EQ(realAlerts->Pending(), 0);
+}
+
+TEST_F(MainPageTest, TheScoreViewsAlertIsThePagesAlert) {
+    Build();
+    QObject* alerts = E("ScorePanel")->property("alerts").value<QObject*>();
+    ASSERT_EQ(alerts, page);
+    // The view's answer runs once the page's alert is dismissed.
+    QObject marker;
+    QQmlEngine::setObjectOwnership(&marker, QQmlEngine::CppOwnership);
+    QJSValue answer = engine->evaluate(QStringLiteral("(function (o) { return function () { o.objectName = 'answered' } })"))
+                          .call({engine->newQObject(&marker)});
+    QMetaObject::invokeMethod(alerts, "showAlert", Q_ARG(QString, "Song not available"),
+                              Q_ARG(QString, "This song could not be loaded."), Q_ARG(QString, "OK"),
+                              Q_ARG(QJSValue, answer));
+    auto* view = E("AlertView");
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(view->property("title").toString(), "Song not available");
+    EXPECT_TRUE(marker.objectName().isEmpty());
+    page->DismissAlert();
+    EXPECT_EQ(marker.objectName(), "answered");
+    EXPECT_FALSE(view->isVisible());
+}
+
+// The page goes away while its sequences wait: the start stage's delays and
+// the intro's leaving, a panel's animations, the keyboard clock, the import
+// dialog's answer and an alert. Every wait ends with it; nothing resumes later into the dead page
+// (the address sanitizer would see it) and no coroutine frame is left (the
+// leak check would see it).
+TEST_F(MainPageTest, WaitsEndWhenThePageGoesAway) {
+    Build(true, false);
+    animator->Advance(1500);  // the intro is leaving, the menu not in yet
+    vm->setProperty("IsPanelBOpen", true);
+    transport.playing = true;
+    emit transport.PlayingChanged();
+    Answers answers;
+    messages.Send(answers.Request("Unanswered"));
+    Clavern::Task<> alert = realAlerts->ShowAlertAsync("Import failed", "The file could not be opened.", "OK");
+    ASSERT_TRUE(page->IsDialogShown());
+    ASSERT_GT(animator->RunningAnimations(), 0);
+    ASSERT_GT(animator->PendingDelays(), 0);
+
+    delete pageItem;
+    pageItem = nullptr;
+    EXPECT_EQ(animator->RunningAnimations(), 0);
+    EXPECT_EQ(animator->PendingDelays(), 0);
+    EXPECT_TRUE(alert.isReady());
+    animator->Advance(10000);
 }
 
 } // namespace
@@ -550,6 +605,62 @@ TEST(PageAnimatorTest, ANewerAnimationTakesOverFromWhereTheOlderStands) {
     EXPECT_TRUE(second.IsDone());
     EXPECT_FALSE(second.WasTakenOver());
     EXPECT_DOUBLE_EQ(target.property("value").toDouble(), 0.0);
+}
+
+// A wait that can no longer end the ordinary way ends by unwinding: the
+// code after it does not run and the coroutine's frame is freed.
+TEST(PageAnimatorTest, WaitsOnWhatGoesAwayUnwindWithoutRunningOn) {
+    struct Probe {
+        bool continued = false;
+        bool freed = false;
+    };
+    struct FreedMark {
+        bool* freed;
+        ~FreedMark() { *freed = true; }
+    };
+    auto awaitThen = [](Completion wait, Probe* probe) -> Clavern::Task<> {
+        FreedMark mark{&probe->freed};
+        co_await wait;
+        probe->continued = true;
+    };
+    enum class Gone { Target, Context, Animator };
+    for (Gone gone : {Gone::Target, Gone::Context, Gone::Animator}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        auto animator = std::make_unique<PageAnimator>(PageAnimator::Mode::Manual);
+        auto target = std::make_unique<QObject>();
+        target->setProperty("value", 0.0);
+        QObject survivor;
+        survivor.setProperty("value", 0.0);
+        Probe moving, waiting, other;
+        Clavern::FireAndForget(awaitThen(animator->Animate(target.get(), "value", 1.0, 100), &moving), "moving");
+        Clavern::FireAndForget(awaitThen(animator->Delay(100, target.get()), &waiting), "waiting");
+        Clavern::FireAndForget(awaitThen(animator->Animate(&survivor, "value", 1.0, 100), &other), "other");
+        animator->Advance(50);
+        const bool animatorGone = gone == Gone::Animator;
+        if (animatorGone)
+            animator.reset();
+        else
+            target.reset();
+        EXPECT_TRUE(moving.freed && waiting.freed);
+        EXPECT_FALSE(moving.continued || waiting.continued);
+        // What waits on something else is left alone, unless the animator went.
+        EXPECT_EQ(other.freed, animatorGone);
+        EXPECT_FALSE(other.continued);
+        if (!animatorGone) {
+            animator->Advance(50);
+            EXPECT_TRUE(other.continued && other.freed);
+            EXPECT_EQ(animator->RunningAnimations(), 0);
+            EXPECT_EQ(animator->PendingDelays(), 0);
+        }
+        // A new object at the old address is no old animation's target.
+        auto next = std::make_unique<QObject>();
+        next->setProperty("value", 0.0);
+        if (animator) {
+            Completion fresh = animator->Animate(next.get(), "value", 1.0, 10);
+            animator->Advance(10);
+            EXPECT_TRUE(fresh.IsDone() && !fresh.WasAbandoned());
+        }
+    }
 }
 
 } // namespace

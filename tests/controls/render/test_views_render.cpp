@@ -133,15 +133,3 @@ TEST_F(ViewsRender, PreviewsAndRing) {
     // background shows at the centre.
     EXPECT_GT(ring.pixelColor(120 - 45, 120).red(), ring.pixelColor(120, 120).red() + 20);
 }
-
-TEST_F(ViewsRender, AlertOverlayDimsTheWindowAroundItsPanel) {
-    const QImage frame = Show(
-        "Rectangle { color: \"#3060c0\"; AlertOverlay { anchors.fill: parent;"
-        " Component.onCompleted: show(\"Import failed\", \"The file could not be opened as a song.\", \"OK\") } }",
-        640, 400, "alert");
-    ASSERT_FALSE(frame.isNull());
-    // Dimmed backdrop in the corner, the panel's colour beside its centre.
-    EXPECT_TRUE(Near(frame.pixelColor(5, 5), QColor(0x18, 0x30, 0x60))) << frame.pixelColor(5, 5).name().toStdString();
-    EXPECT_TRUE(Near(frame.pixelColor(320 - 190, 200), QColor(0x2b, 0x2b, 0x2b)))
-        << frame.pixelColor(130, 200).name().toStdString();
-}

@@ -69,27 +69,3 @@ TEST(Shell, InputThePageDoesNotTakeReachesTheSceneHost) {
     EXPECT_TRUE(shell.SceneHost()->hasActiveFocus());
     ServiceRegistry::Reset();
 }
-
-TEST(Shell, AnAlertCoversThePageUntilDismissed) {
-    InitializeShellServices();
-    Desktop::Shell shell;
-    shell.Window()->resize(640, 400);
-    shell.Window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.Window()));
-    QQuickItem* alert = shell.AlertItem();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_FALSE(alert->isVisible());
-    shell.ShowAlert(QStringLiteral("Import failed"), QStringLiteral("The file could not be opened."),
-                    QStringLiteral("OK"));
-    EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->size(), QSizeF(640, 400));
-    auto* message = alert->findChild<QQuickItem*>(QStringLiteral("alertMessage"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->property("text").toString(), QStringLiteral("The file could not be opened."));
-    auto* dismiss = alert->findChild<QQuickItem*>(QStringLiteral("alertDismiss"));
-    ASSERT_NE(dismiss, nullptr);
-    const QPointF centre = dismiss->mapToScene(QPointF(dismiss->width() / 2, dismiss->height() / 2));
-    QTest::mouseClick(shell.Window(), Qt::LeftButton, {}, centre.toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->isVisible(); }, 2000));
-    ServiceRegistry::Reset();
-}
