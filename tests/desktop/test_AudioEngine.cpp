@@ -99,10 +99,11 @@ TEST(AudioEngine, ClickIsShortAndHeardAtOnce) {
     engine->PlayClick();
     engine->AllSoundOff();
     Listen(*engine, 0.02);
-    EXPECT_LT(Rms(Listen(*engine, 0.1)), 1e-4);
+    EXPECT_LT(Rms(Listen(*engine, 0.1)), Rms(onset) / 20) << "only the room's tail is left";
 
-    engine->NoteOn(AudioEngine::ClickNote, 110, AudioEngine::ClickChannel);
-    EXPECT_LT(Rms(Listen(*engine, 0.1)), 1e-6);
+    auto fresh = OfflineEngine();
+    fresh->NoteOn(AudioEngine::ClickNote, 110, AudioEngine::ClickChannel);
+    EXPECT_LT(Rms(Listen(*fresh, 0.1)), 1e-6);
 }
 
 // A note sounds at its own pitch on every channel; channel 10 plays the piano

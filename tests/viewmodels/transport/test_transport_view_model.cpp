@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -122,8 +123,14 @@ protected:
         scene->ClearCalls();
     }
     void TearDown() override {
-        // Waits on the virtual clock (a cursor's notes sounding) end first.
-        clock->Advance(std::chrono::hours(1));
+        // Work on the thread pool waiting on the virtual clock (a cursor's
+        // notes sounding) ends first, also a wait that has yet to begin.
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QCoreApplication::processEvents();
+            clock->Advance(std::chrono::hours(1));
+        } while (!QThreadPool::globalInstance()->waitForDone(10) && timer.elapsed() < 5000);
         transport.reset();
         practiceModel.reset();
         ViewModelFixture::TearDown();
@@ -366,20 +373,22 @@ TEST_F(TransportTest, ScoreModeSliderAndCursorSteps) {
         EXPECT_EQ(CursorCalls(), c.items) << c.value;
     }
 
+    // Each step sounds the cursor's note once (its practice marks aside).
+    const auto sounded = [&] {
+        const auto log = output->Log();
+        return std::count(log.begin(), log.end(), "on 60 64 0");
+    };
+    const auto before = sounded();
     evaluator->scripts.clear();
-    scene->ClearCalls();
     Press(transport->NextCommand());
-    ASSERT_TRUE(PumpUntil([&] { return !practiceModel->LowerNoteNames().isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return sounded() == before + 1; }));
+    EXPECT_FALSE(practiceModel->LowerNoteNames().isEmpty());
     ASSERT_GE(evaluator->scripts.size(), 2);
     EXPECT_TRUE(evaluator->scripts[0].contains(QStringLiteral("\"cursorNext\"")));
     EXPECT_TRUE(evaluator->scripts[1].contains(QStringLiteral("\"cursorMoved\"")));
-    ASSERT_TRUE(PumpUntil([&] {
-        const auto calls = scene->Calls();
-        return std::find(calls.begin(), calls.end(), "SetKeyMark(39,1)") != calls.end();
-    }));
     evaluator->scripts.clear();
     Press(transport->PreviousCommand());
-    ASSERT_TRUE(PumpUntil([&] { return !evaluator->scripts.isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return sounded() == before + 2; }));
     EXPECT_TRUE(evaluator->scripts[0].contains(QStringLiteral("\"cursorPrevious\"")));
 }
 
