@@ -4,6 +4,7 @@
 
 #include "music/RecordingOutput.h"
 #include "practice/FakeEvaluator.h"
+#include "support/NullRecorder.h"
 #include "support/QuietDeviceService.h"
 #include "support/RecordingPianoScene.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,24 +29,6 @@ using namespace Clavern::Testing;
 using ClavernTest::RecordingOutput;
 
 namespace {
-
-class NullRecorder : public IKeyboardRecorder {
-public:
-    void NoteOn(int, std::uint8_t) override {}
-    void NoteOff(int) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void Record(const MidiEvent&) override {}
-    void Start() override {}
-    void Stop() override {}
-    void Reset() override {}
-    void Clear() override {}
-    int State() const override { return 0; }
-    bool IsActive() const override { return false; }
-    std::chrono::milliseconds Elapsed() const override { return {}; }
-    Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
-};
 
 // One measure with one quarter note.
 const QString OneNoteScore = QStringLiteral(
@@ -165,6 +149,11 @@ TEST_F(ScorePracticeTest, LoadsAScoreThroughThePageAndMakesItsPlayer) {
     // The page stays ready: the next load does not load it again.
     WaitFor(model->LoadScoreAsync(Song(), 1));
     EXPECT_EQ(pageLoads, 1);
+
+    // The time limit's worker is free again once the page is ready (a
+    // worker held for two minutes after each load starves the thread pool
+    // of a small machine).
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the pool is still busy";
 }
 
 TEST_F(ScorePracticeTest, PageCountsAndOutOfRangePagesChangeNothing) {

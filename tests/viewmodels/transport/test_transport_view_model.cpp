@@ -5,6 +5,7 @@
 
 #include "music/RecordingOutput.h"
 #include "practice/FakeEvaluator.h"
+#include "support/NullRecorder.h"
 #include "viewmodels/ViewModelFakes.h"
 
 #include "models/IKeyboardRecorder.h"
@@ -31,24 +32,6 @@ using namespace ClavernTest;
 using namespace std::chrono_literals;
 
 namespace {
-
-class NullRecorder : public IKeyboardRecorder {
-public:
-    void NoteOn(int, std::uint8_t) override {}
-    void NoteOff(int) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void Record(const MidiEvent&) override {}
-    void Start() override {}
-    void Stop() override {}
-    void Reset() override {}
-    void Clear() override {}
-    int State() const override { return 0; }
-    bool IsActive() const override { return false; }
-    std::chrono::milliseconds Elapsed() const override { return {}; }
-    Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
-};
 
 class CountingClick : public IClickSound {
 public:
