@@ -61,8 +61,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.rightMargin: 10
-            Layout.topMargin: -8
-            Layout.bottomMargin: -6
+            // Between the two lines, never over them.
+            Layout.topMargin: 3
+            Layout.bottomMargin: 3
             clip: true
             song: cell.song
             noteBudget: cell.noteBudget
