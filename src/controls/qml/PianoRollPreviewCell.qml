@@ -45,7 +45,7 @@ Item {
             Layout.column: 0
             Layout.columnSpan: 3
             Layout.fillWidth: true
-            Layout.preferredHeight: 24
+            Layout.preferredHeight: 22
             color: cell.textColor
             maximumLineCount: cell.firstLineMaximumLines
             elide: Text.ElideRight
@@ -62,8 +62,8 @@ Item {
             Layout.fillHeight: true
             Layout.rightMargin: 10
             // Between the two lines, never over them.
-            Layout.topMargin: 3
-            Layout.bottomMargin: 3
+            Layout.topMargin: 2
+            Layout.bottomMargin: 2
             clip: true
             song: cell.song
             noteBudget: cell.noteBudget
@@ -75,7 +75,7 @@ Item {
             Layout.column: 0
             Layout.columnSpan: 3
             Layout.fillWidth: true
-            Layout.preferredHeight: 24
+            Layout.preferredHeight: 20
             color: cell.textColor
             opacity: cell.secondLineOpacity
             elide: Text.ElideRight
