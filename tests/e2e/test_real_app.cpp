@@ -459,6 +459,10 @@ TEST_F(RealApp, ImportsAMidiFileThroughTheDialogsIntoTheLibrary) {
     EXPECT_TRUE(TextsBelow(dialog).contains(QStringLiteral("test-c-major-scale.mid"))) << TextsBelow(dialog).toStdString();
     const QString title = Item(QStringLiteral("DialogFieldTitle"), dialog)->property("text").toString();
     EXPECT_EQ(title, QStringLiteral("C Major Scale Test"));
+    // The file's long text shows from its start.
+    QQuickItem* longField = Item(QStringLiteral("DialogFieldBookKey"), dialog);
+    EXPECT_GT(longField->property("text").toString().size(), 40);
+    EXPECT_EQ(longField->property("cursorPosition").toInt(), 0);
     Shot(QStringLiteral("03-import-dialog"));
     Click(Item(QStringLiteral("DialogAccept"), dialog));
     ASSERT_TRUE(Until([&] { return !dialog->isVisible() && library->ImportedSongsModel()->Items().size() == 1; },
