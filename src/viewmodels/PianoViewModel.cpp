@@ -179,6 +179,12 @@ void PianoViewModel::SetIsPracticeMode(bool value) {
             OnPropertyChanged(QLatin1String(name));
         SetShowPracticeHint(!value);
         togglePanelDCommand_->Refresh();
+        if (!value) {
+            // The keys the score expects are pressed and marked only while
+            // practising.
+            scene_->ClearMarks();
+            scene_->ClearKeys();
+        }
     }
     // Leaving practice mode always switches the scene option off, changed or not.
     if (!value) scene_->SetSceneOption(false);
@@ -630,7 +636,10 @@ Task<> PianoViewModel::TogglePracticeAsync() {
         scene_->SetView(PracticeView, ViewDurationMs);
 
         auto practice = ScorePractice();
-        if (!practice || !practice->IsScoreActive()) {
+        if (practice && practice->IsScoreActive()) {
+            // The score is still shown: its expected keys go down again.
+            co_await practice->RefreshExpectedKeysAsync();
+        } else {
             if (songPlayer_->IsPlaying()) co_await songPlayer_->StopAsync();
             co_await DelayAsync(PracticeLoadDelay);
             scene_->ClearKeys();

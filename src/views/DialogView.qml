@@ -93,6 +93,8 @@ Item {
                             enabled: !dialog.answered
                             text: dialog.model ? dialog.model[modelData.name] : ""
                             onTextEdited: if (dialog.model) dialog.model[modelData.name] = text
+                            // A text filled in shows from its start; an edit keeps the cursor where it is.
+                            onTextChanged: if (!activeFocus) cursorPosition = 0
                             background: Rectangle {
                                 radius: 6
                                 color: Qt.rgba(0, 0, 0, 0.3)

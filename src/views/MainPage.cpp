@@ -117,6 +117,8 @@ void MainPage::InitStage() {
     Element(u"SettingsPanel"_s)->setOpacity(0);
     Element(u"ModePicker"_s)->setOpacity(0);
     Element(u"SpeedPanel"_s)->setOpacity(0);
+    // The menu waits out of sight for its entrance after the intro.
+    ResetMenuButtons();
     // The offsets that depend on sizes wait for the first layout: before the
     // page has a size the panels' sizes are not final.
     if (root_->width() > 0 && root_->height() > 0) {

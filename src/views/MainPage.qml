@@ -76,7 +76,32 @@ Item {
             anchors.right: parent.right
             visible: false
             // Clear of the dial in the middle of the row.
-            width: Math.min(page.width / 2 - 165 - 40, Math.max(sideLabel2.implicitWidth, 120) + 32 + 100)
+            readonly property real widest: page.width / 2 - 165 - 40
+            width: Math.min(widest, Math.max(sideLabel2.implicitWidth, 120) + 32 + 100)
+            // Rich text does not elide: the title and the details are cut to
+            // the room beside the side image before they are marked up.
+            readonly property real labelRoom: Math.max(0, widest - 132 - 4)
+            function escaped(text) {
+                return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+            }
+            TextMetrics {
+                id: titleFit
+                font.pixelSize: 20
+                font.bold: true
+                text: viewModel ? (viewModel.Title || "") : ""
+                elide: Text.ElideRight
+                elideWidth: sidePanel.labelRoom
+            }
+            TextMetrics { id: separatorFit; font.pixelSize: 15; text: "\u00A0\u00A0\u00B7\u00A0\u00A0" }
+            TextMetrics {
+                id: detailsFit
+                font.pixelSize: 15
+                text: viewModel ? (viewModel.SongDetails || "") : ""
+                elide: Text.ElideRight
+                elideWidth: sidePanel.labelRoom - titleFit.advanceWidth - separatorFit.advanceWidth
+            }
+            // The details only where a few letters of them fit.
+            readonly property bool detailsShown: detailsFit.text.length > 0 && detailsFit.elideWidth > 40
             height: sideLabel2.implicitHeight + 12 + 16
             radius: 12
             color: "#33000000"
@@ -107,9 +132,9 @@ Item {
                 color: page.lightText
                 textFormat: Text.RichText
                 font.pixelSize: 20
-                text: viewModel ? ("<b>" + (viewModel.Title || "") + "</b>"
-                                   + (viewModel.SongDetails ? "<span style='font-size:15px; color:#BBBBBB'>&nbsp;&nbsp;·&nbsp;&nbsp;"
-                                      + viewModel.SongDetails + "</span>" : "")) : ""
+                text: "<b>" + sidePanel.escaped(titleFit.elidedText) + "</b>"
+                      + (sidePanel.detailsShown ? "<span style='font-size:15px; color:#BBBBBB'>&nbsp;&nbsp;·&nbsp;&nbsp;"
+                         + sidePanel.escaped(detailsFit.elidedText) + "</span>" : "")
             }
         }
 
@@ -119,7 +144,8 @@ Item {
             anchors { right: parent.right; rightMargin: 12; top: parent.top }
             width: 74
             height: 74
-            visible: viewModel ? viewModel.IsSideImageVisible === true : false
+            // The open settings panel takes the right side.
+            visible: viewModel ? viewModel.IsSideImageVisible === true && !settingsPanel.visible : false
             Rectangle { anchors.centerIn: parent; width: 74; height: 74; radius: 37; color: "#15FFFFFF"; border.color: "#33FFFFFF" }
             Rectangle {
                 anchors.centerIn: parent
@@ -171,12 +197,15 @@ Item {
     }
 
     // ---- the two corner buttons at the bottom right
+    // Both give way to the settings panel while it is on the page: it lies
+    // over their corner and lets the page show through.
 
     ImageButton {
         objectName: "MenuButton1"
         anchors { right: parent.right; bottom: parent.bottom; rightMargin: 88; bottomMargin: 22 }
         width: 40; height: 40
         enabled: false
+        visible: !settingsPanel.visible
         source: viewModel ? viewModel.PracticeImageB : ""
         command: viewModel ? viewModel.ShareCommand : null
         parameter: this
@@ -190,7 +219,7 @@ Item {
         opacity: 0.8
         // In practice mode the mark shows while the score plays along; until
         // the score practice exists that is never.
-        visible: page.hasSong && !(viewModel.IsPracticeMode)
+        visible: page.hasSong && !(viewModel.IsPracticeMode) && !settingsPanel.visible
         source: viewModel && viewModel.IsFavorite ? page.image("song_marked") : page.image("song_mark")
         command: viewModel ? viewModel.ToggleFavoriteCommand : null
     }

@@ -168,7 +168,12 @@ Item {
                 id: names
                 anchors.centerIn: parent
                 spacing: 5
-                Text { text: "\uD834\uDD1E"; color: "white"; font.pixelSize: 22; anchors.verticalCenter: parent.verticalCenter }
+                Image {
+                    objectName: "UpperClef"
+                    source: "qrc:/clavern/images/clef_g.svg"
+                    sourceSize: Qt.size(13, 26)
+                    anchors.verticalCenter: parent.verticalCenter
+                }
                 Text {
                     objectName: "UpperNoteNames"
                     anchors.verticalCenter: parent.verticalCenter
@@ -176,7 +181,12 @@ Item {
                     color: "white"; font.pixelSize: 17
                 }
                 Rectangle { width: 1; height: 22; color: Qt.rgba(1, 1, 1, 119 / 255); anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "\uD834\uDD22"; color: "white"; font.pixelSize: 22; anchors.verticalCenter: parent.verticalCenter }
+                Image {
+                    objectName: "LowerClef"
+                    source: "qrc:/clavern/images/clef_f.svg"
+                    sourceSize: Qt.size(13, 26)
+                    anchors.verticalCenter: parent.verticalCenter
+                }
                 Text {
                     objectName: "LowerNoteNames"
                     anchors.verticalCenter: parent.verticalCenter

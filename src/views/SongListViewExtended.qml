@@ -15,8 +15,9 @@ Item {
     property QtObject pianoViewModel: null
     readonly property alias chosenSong: songs.chosenSong
     readonly property alias extendedTitleText: book.titleText
-    readonly property string extendedDetailText: book.songs.length > 0
-        ? (C.Translate.Text("BookSongCount") || "%1").arg(book.songs.length) : ""
+    readonly property string extendedDetailText: book.songs.length === 1
+        ? (C.Translate.Text("BookSongCountOne") || "1")
+        : book.songs.length > 0 ? (C.Translate.Text("BookSongCount") || "%1").arg(book.songs.length) : ""
     readonly property alias list: songs.list
     signal songChosen()
     // Raised at every opening of a book, also of the same one again.

@@ -379,6 +379,9 @@ TEST_F(RealApp, PlaysACatalogSongPausesItAndPractisesIt) {
     ASSERT_TRUE(Until(
         [&] { return piano->IsPanelBOpen() && Shown(settings) && settings->property("tx").toDouble() == 0; },
         "the settings panel"));
+    // Nothing of the page's corner shows through the panel.
+    for (const char* name : {"MenuButton1", "SongMarkButton", "SideActionsGrid"})
+        EXPECT_FALSE(Item(QString::fromLatin1(name))->isVisible()) << name << " over the settings panel";
     Shot(QStringLiteral("09-settings"));
     Click(QStringLiteral("MenuButton7"));
     ASSERT_TRUE(Until([&] { return !piano->IsPanelBOpen() && !settings->isVisible(); }, "the settings closed"));
@@ -405,6 +408,9 @@ TEST_F(RealApp, PlaysACatalogSongPausesItAndPractisesIt) {
                    !scene->CameraBusy;
         },
         "the practice mode left"));
+    // Nothing plays: the keys the score expected have come up.
+    EXPECT_TRUE(Until([&] { return KeysDown().empty(); }, "every key up after leaving practice"))
+        << "keys still down: " << ::testing::PrintToString(KeysDown());
     Shot(QStringLiteral("11-practice-left"));
 }
 
@@ -453,6 +459,10 @@ TEST_F(RealApp, ImportsAMidiFileThroughTheDialogsIntoTheLibrary) {
     EXPECT_TRUE(TextsBelow(dialog).contains(QStringLiteral("test-c-major-scale.mid"))) << TextsBelow(dialog).toStdString();
     const QString title = Item(QStringLiteral("DialogFieldTitle"), dialog)->property("text").toString();
     EXPECT_EQ(title, QStringLiteral("C Major Scale Test"));
+    // The file's long text shows from its start.
+    QQuickItem* longField = Item(QStringLiteral("DialogFieldBookKey"), dialog);
+    EXPECT_GT(longField->property("text").toString().size(), 40);
+    EXPECT_EQ(longField->property("cursorPosition").toInt(), 0);
     Shot(QStringLiteral("03-import-dialog"));
     Click(Item(QStringLiteral("DialogAccept"), dialog));
     ASSERT_TRUE(Until([&] { return !dialog->isVisible() && library->ImportedSongsModel()->Items().size() == 1; },
@@ -480,6 +490,7 @@ TEST_F(RealApp, ImportsAMidiFileThroughTheDialogsIntoTheLibrary) {
     QQuickItem* bookList = Item(QStringLiteral("ExtendedListPanel"), Item(QStringLiteral("LibraryPanel")));
     ASSERT_TRUE(Until([&] { return Shown(bookList) && TextsBelow(bookList).contains(imported.Title()); },
                       "the imported song in its book"));
+    EXPECT_EQ(Item(QStringLiteral("ExtendedDetail"), bookList)->property("text").toString(), QStringLiteral("1 song"));
     Shot(QStringLiteral("05-imported-book"));
 }
 
@@ -488,15 +499,19 @@ TEST_F(RealApp, TheFirstFrameShowsThePageOverThePiano) {
     // and whether the scene drew into it.
     QImage first;
     int sceneFrames = -1;
+    double menuOpacity = -1;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         if (sceneFrames >= 0) return;
         sceneFrames = delegate->GetShell()->SceneHost()->FramesRendered();
+        for (int i = 1; i <= 8; ++i)
+            menuOpacity = std::max(menuOpacity, Item(QStringLiteral("MenuButton%1").arg(i))->opacity());
         QMetaObject::invokeMethod(window, [&] { first = window->grabWindow(); }, Qt::QueuedConnection);
     });
     Show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isNull(); }, StepTimeoutMs));
     ASSERT_TRUE(first.save(QDir(shots).filePath(QStringLiteral("01-first-frame.png"))));
     EXPECT_GE(sceneFrames, 1) << "the first frame came without the scene";
+    EXPECT_EQ(menuOpacity, 0.0) << "the menu shows before its entrance";
     // The intro starts close under the piano: its dark body fills the
     // middle of the window between the intro's two bars.
     int lit = 0, all = 0;

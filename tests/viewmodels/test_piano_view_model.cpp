@@ -84,7 +84,8 @@ TEST_F(PianoViewModelTest, PracticeModeSetterAnnouncesInItsOrderAndLatchesTheHin
     vm->SetIsPracticeMode(false);
     EXPECT_FALSE(vm->ShowPracticeHint());
     EXPECT_EQ(heard.Count("ShowPracticeHint"), 0);
-    EXPECT_EQ(scene->Calls(), Calls{"ViewOption(0)"});
+    EXPECT_EQ(scene->Calls(), (Calls{"ClearAllMarks", "ReleaseAllKeys", "ViewOption(0)"}))
+        << "the expected keys come up";
 
     // Unchanged false: nothing announced, the scene option is still switched off.
     heard.Take();
@@ -298,7 +299,9 @@ TEST_F(PianoViewModelTest, ResetViewLeavesPracticeMode) {
     scene->ClearCalls();
     vm->ResetViewCommand()->execute();
     EXPECT_FALSE(vm->IsPracticeMode());
-    EXPECT_EQ(scene->Calls(), (Calls{"ViewOption(0)", "ViewOption(0)", "LockView(false)", "SetView(0,400)"}));
+    EXPECT_EQ(scene->Calls(), (Calls{"ClearAllMarks", "ReleaseAllKeys", "ViewOption(0)", "ViewOption(0)",
+                                     "LockView(false)", "SetView(0,400)"}))
+        << "the expected keys come up with the practice mode";
 }
 
 // ---- song selection
@@ -611,7 +614,9 @@ TEST_F(PianoViewModelTest, PracticeToggleEntersLoadsTheScoreAndLeaves) {
     WaitFor(vm->TogglePracticeAsync());
     EXPECT_FALSE(vm->IsPracticeMode());
     EXPECT_TRUE(vm->IsTransportBarVisible());
-    EXPECT_EQ(scene->Calls(), (Calls{"ViewOption(0)", "ViewOption(0)", "LockView(false)", "SetView(0,400)"}));
+    EXPECT_EQ(scene->Calls(), (Calls{"ClearAllMarks", "ReleaseAllKeys", "ViewOption(0)", "ViewOption(0)",
+                                     "LockView(false)", "SetView(0,400)"}))
+        << "the expected keys come up with the practice mode";
 }
 
 TEST_F(PianoViewModelTest, PracticeToggleWithAScoreShownLoadsNothing) {
@@ -621,7 +626,7 @@ TEST_F(PianoViewModelTest, PracticeToggleWithAScoreShownLoadsNothing) {
     EXPECT_TRUE(vm->IsPracticeMode());
     EXPECT_EQ(player->stops, 0);
     EXPECT_EQ(clock->Waiters(), 0u);
-    EXPECT_TRUE(practice->calls.empty());
+    EXPECT_EQ(practice->calls, Calls{"RefreshExpectedKeysAsync"}) << "the expected keys go down again";
 }
 
 TEST_F(PianoViewModelTest, FailedScoreLoadAlertsAndReturnsToSongMode) {

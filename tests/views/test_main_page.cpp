@@ -90,6 +90,11 @@ TEST_F(MainPageTest, StartUpRestoresTheSongAndRunsTheIntroThenTheMenu) {
     EXPECT_DOUBLE_EQ(E("TransportBar")->opacity(), 0.0);
     EXPECT_DOUBLE_EQ(Ty(E("TransportBar")), 300.0);
     EXPECT_FALSE(E("ScorePanel")->isVisible());
+    // No menu in the first frame: every button waits for the entrance.
+    for (QQuickItem* button : page->MenuButtons()) {
+        EXPECT_DOUBLE_EQ(button->opacity(), 0.0) << button->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(Ty(button), -50.0) << button->objectName().toStdString();
+    }
 
     // The intro starts to grow at 1.1 s; the first menu button comes in at
     // 2.14 s, the last at 2.56 s; the intro is gone at 4.1 s.
@@ -196,6 +201,57 @@ TEST_F(MainPageTest, PanelAnimationsLastTheirLengths) {
     animator->Advance(100);
     EXPECT_DOUBLE_EQ(Tx(E("SideInfoLabel1")), 0.0);
     EXPECT_DOUBLE_EQ(E("SideInfoLabel2")->opacity(), 1.0);
+}
+
+TEST_F(MainPageTest, TheRightCornersGiveWayToTheSettingsPanelWhileItIsOnThePage) {
+    Build();
+    vm->SetCurrentSong(SongWithFile("Study", "bytes"));
+    vm->SetIsTransportBarVisible(true);
+    animator->Advance(1000);
+    auto named = [this](const char* name) { return pageItem->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+    const char* corner[] = {"MenuButton1", "SongMarkButton", "SideActionsGrid"};
+    for (const char* name : corner) {
+        ASSERT_NE(named(name), nullptr) << name;
+        EXPECT_TRUE(named(name)->isVisible()) << name;
+    }
+    vm->TogglePanelBCommand()->execute();
+    animator->Advance(500);
+    ASSERT_TRUE(E("SettingsPanel")->isVisible());
+    for (const char* name : corner) EXPECT_FALSE(named(name)->isVisible()) << name << " shows through the settings";
+    vm->TogglePanelBCommand()->execute();
+    animator->Advance(500);
+    ASSERT_FALSE(E("SettingsPanel")->isVisible());
+    for (const char* name : {"MenuButton1", "SongMarkButton"}) EXPECT_TRUE(named(name)->isVisible()) << name;
+}
+
+TEST_F(MainPageTest, TheSongCardsTextStaysClearOfTheSideImage) {
+    Build();
+    vm->SetIsTransportBarVisible(true);
+    animator->Advance(1000);
+    auto* label = E("SideInfoLabel2");
+    const double imageLeft = E("SideActionsGrid")->mapToScene(QPointF()).x();
+    const struct {
+        const char* title;
+        const char* details;
+        bool detailsShown;
+    } cases[] = {
+        {"Hot Cross Buns", "Traditional, English", true},
+        {"Hot Cross Buns", "Traditional, English, collected in the nineteenth century by a long list of people", true},
+        {"A Title Long Enough To Fill The Whole Card And Then Some More Words", "Anonymous", false},
+        {"Less < More & Some", "", false},
+    };
+    for (const auto& c : cases) {
+        vm->SetTitle(QString::fromUtf8(c.title));
+        vm->SetSubtitle(QString::fromUtf8(c.details));
+        QCoreApplication::processEvents();
+        const QString text = label->property("text").toString();
+        SCOPED_TRACE(text.toStdString());
+        const double right = label->mapToScene(QPointF(label->property("contentWidth").toDouble(), 0)).x();
+        EXPECT_LE(right, imageLeft) << "the text runs under the side image";
+        EXPECT_LE(label->property("contentWidth").toDouble(), label->width() + 1);
+        EXPECT_EQ(text.contains(QChar(0x00B7)), c.detailsShown);
+    }
+    EXPECT_TRUE(label->property("text").toString().contains(QStringLiteral("Less &lt; More &amp; Some"))) << "titles are not markup";
 }
 
 TEST_F(MainPageTest, TheKeyboardFollowsTheCompactLayoutAtOnce) {

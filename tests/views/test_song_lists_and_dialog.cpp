@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <map>
+
 using namespace ClavernTest;
 using namespace Clavern;
 
@@ -44,6 +46,30 @@ TEST_F(SongLists, AClickSelectsTheSongAndMakesItCurrent) {
     ASSERT_TRUE(Row(1));
     EXPECT_TRUE(Row(1)->property("isSelected").toBool());
     EXPECT_FALSE(Row(0)->property("isSelected").toBool());
+}
+
+TEST_F(SongLists, EachRowNamesItsSongAboveItsRollAndItsDetailsBelow) {
+    Favorite(0)->SetText1(QStringLiteral("J. S. Bach"));
+    Favorite(0)->SetText2(QStringLiteral("A short piece"));
+    ASSERT_TRUE(LoadList("SongListView"));
+    Layout();
+    // With a composer after a dash; without one the title stands alone.
+    const QString firstLines[] = {QStringLiteral("Prelude - J. S. Bach"), QStringLiteral("Lullaby")};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Row(i));
+        SCOPED_TRACE(i);
+        QQuickItem* first = Find(Row(i), QStringLiteral("firstLine"));
+        QQuickItem* roll = Find(Row(i), QStringLiteral("roll"));
+        QQuickItem* second = Find(Row(i), QStringLiteral("secondLine"));
+        ASSERT_TRUE(first && roll && second);
+        EXPECT_EQ(first->property("text").toString(), firstLines[i]);
+        const QRectF firstRect = first->mapRectToScene(first->boundingRect());
+        const QRectF rollRect = roll->mapRectToScene(roll->boundingRect());
+        const QRectF secondRect = second->mapRectToScene(second->boundingRect());
+        EXPECT_GT(rollRect.height(), 20.0);
+        EXPECT_LE(firstRect.bottom(), rollRect.top()) << "the roll covers the title";
+        EXPECT_LE(rollRect.bottom(), secondRect.top()) << "the roll covers the details";
+    }
 }
 
 TEST_F(SongLists, ARowThatIsNotASongDoesNothing) {
@@ -134,6 +160,18 @@ TEST_F(SongLists, TheExtendedListShowsTheOpenedBookAndLeavesTheSelectionAlone) {
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(view->property("chosenSong").value<QObject*>(), first.get());
     EXPECT_EQ(songList->SelectedSong(), nullptr);
+
+    // The heading counts the songs, one in the singular.
+    const std::map<QString, QString> counts{
+        {QStringLiteral("Classics"), QStringLiteral("2 songs")},
+        {QStringLiteral("Studies"), QStringLiteral("25 songs")},
+        {QStringLiteral("Folk Songs"), QStringLiteral("1 song")}};
+    for (int i = 0; i < int(songList->AllBooksModel()->Items().size()); ++i) {
+        songList->SetSelectedBook(songList->AllBooksModel()->At(i));
+        const QString title = songList->SelectedBook()->Title;
+        ASSERT_TRUE(counts.count(title)) << title.toStdString();
+        EXPECT_EQ(view->property("extendedDetailText").toString(), counts.at(title));
+    }
 }
 
 class Dialog : public ViewsTest {
@@ -198,6 +236,15 @@ TEST_F(Dialog, CancelAnswersOnceAndTheNextRequestCanBeAnswered) {
     EXPECT_EQ(Find("DialogFieldTitle")->property("text").toString(), "Etude");
     Press("DialogAccept");
     EXPECT_EQ(answers, (std::vector<QString>{"cancel", "import:Etude|own|Own Pieces"}));
+}
+
+TEST_F(Dialog, ALongTextShowsFromItsStart) {
+    const QString title = QStringLiteral("A very long title that runs far beyond the width of the field it is shown in");
+    BindableListItem item("long.mid", title, "own", "Own Pieces", [] {}, [] {});
+    Show(&item);
+    QQuickItem* field = Find("DialogFieldTitle");
+    EXPECT_EQ(field->property("text").toString(), title);
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 0);
 }
 
 TEST_F(Dialog, WithoutARequestTheButtonsDoNothing) {

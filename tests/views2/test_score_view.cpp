@@ -132,6 +132,13 @@ TEST_F(ScoreViewTest, NoteNamesShowWhileThePageAloneIsPlaying) {
     practice.SetLowerNoteNames("C3");
     EXPECT_EQ(harness.Find("UpperNoteNames")->property("text").toString(), "C4 E4");
     EXPECT_EQ(harness.Find("LowerNoteNames")->property("text").toString(), "C3");
+    // The clefs are our own drawings: no font on the machine need have them.
+    for (const char* clef : {"UpperClef", "LowerClef"}) {
+        QQuickItem* image = harness.Find(clef);
+        ASSERT_NE(image, nullptr) << clef;
+        EXPECT_EQ(image->property("status").toInt(), 1) << clef << " did not load";  // Image.Ready
+        EXPECT_GT(image->implicitWidth(), 0.0) << clef;
+    }
 
     const struct {
         bool flag13, active, playerPlaying, shown;

@@ -45,7 +45,7 @@ Item {
             Layout.column: 0
             Layout.columnSpan: 3
             Layout.fillWidth: true
-            Layout.preferredHeight: 24
+            Layout.preferredHeight: 22
             color: cell.textColor
             maximumLineCount: cell.firstLineMaximumLines
             elide: Text.ElideRight
@@ -61,8 +61,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.rightMargin: 10
-            Layout.topMargin: -8
-            Layout.bottomMargin: -6
+            // Between the two lines, never over them.
+            Layout.topMargin: 2
+            Layout.bottomMargin: 2
             clip: true
             song: cell.song
             noteBudget: cell.noteBudget
@@ -74,7 +75,7 @@ Item {
             Layout.column: 0
             Layout.columnSpan: 3
             Layout.fillWidth: true
-            Layout.preferredHeight: 24
+            Layout.preferredHeight: 20
             color: cell.textColor
             opacity: cell.secondLineOpacity
             elide: Text.ElideRight

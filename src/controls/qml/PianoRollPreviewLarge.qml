@@ -5,6 +5,7 @@ import QtQuick
 //   ListView { delegate: PianoRollPreviewLarge { song: model.song } }
 PianoRollPreviewCell {
     noteBudget: 400
-    firstLineFor: function(s) { return s.Title + " - " + s.Text1 }
+    // The composer after a dash, when there is one.
+    firstLineFor: function(s) { return s.Text1 ? s.Title + " - " + s.Text1 : s.Title }
     secondLineOpacity: 0.9
 }
