@@ -5,6 +5,7 @@
 // pedal down. Run under xvfb-run beside bench_scene_draws (600 lit cubes);
 // each frame ends with glFinish so llvmpipe's rasterising counts.
 
+#include "support/NullRecorder.h"
 #include "framework/GraphicsConfig.h"
 #include "framework/game/Game.h"
 #include "framework/graphics/GlBackend.h"
@@ -43,28 +44,10 @@ public:
     void ApplyReverb() override {}
 };
 
-class SilentRecorder : public Clavern::IKeyboardRecorder {
-public:
-    void NoteOn(int, std::uint8_t) override {}
-    void NoteOff(int) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void Record(const Clavern::MidiEvent&) override {}
-    void Start() override {}
-    void Stop() override {}
-    void Reset() override {}
-    void Clear() override {}
-    int State() const override { return 0; }
-    bool IsActive() const override { return false; }
-    std::chrono::milliseconds Elapsed() const override { return {}; }
-    Clavern::Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
-};
-
 class KeyboardFrame : public Game {
 public:
     SilentOutput Output;
-    SilentRecorder Recorder;
+    Clavern::Testing::NullRecorder Recorder;
     std::shared_ptr<Keyboard3D> Keyboard;
     std::unique_ptr<RenderTarget2D> Target;
     KeyboardCamera Camera;

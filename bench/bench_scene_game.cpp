@@ -4,6 +4,7 @@
 // Needs an X server (run under xvfb-run); each frame ends with glFinish so
 // the rasteriser's (here llvmpipe's) work is counted.
 
+#include "support/NullRecorder.h"
 #include "framework/GraphicsConfig.h"
 #include "framework/graphics/GlBackend.h"
 #include "models/AppSettings.h"
@@ -44,24 +45,6 @@ public:
     int ReverbLevel() const override { return 0; }
     void SetReverbLevel(int) override {}
     void ApplyReverb() override {}
-};
-
-class IdleRecorder : public IKeyboardRecorder {
-public:
-    void NoteOn(int, std::uint8_t) override {}
-    void NoteOff(int) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void Record(const MidiEvent&) override {}
-    void Start() override {}
-    void Stop() override {}
-    void Reset() override {}
-    void Clear() override {}
-    int State() const override { return 0; }
-    bool IsActive() const override { return false; }
-    std::chrono::milliseconds Elapsed() const override { return {}; }
-    Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
 };
 
 // A song of 200 notes inside the scene's 8-second window.
@@ -106,7 +89,7 @@ struct Rig {
         }
         scene = std::make_shared<SceneGame>(std::make_shared<AppSettings>(dir.filePath("settings.ini")),
                                             std::make_shared<SilentOutput>(), player,
-                                            std::make_shared<IdleRecorder>());
+                                            std::make_shared<Testing::NullRecorder>());
         scene->Run(std::make_unique<GlBackend>(), Width, Height);
         Frame(1.0 / 30);
         Frame(4.0); // past the intro: the home view

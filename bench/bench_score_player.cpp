@@ -3,6 +3,7 @@
 // Reference in the same run: a bare loop of the same clock waits, striking
 // nothing, which shows what the clock and the machine alone add.
 
+#include "support/QuietDeviceService.h"
 #include "practice/ScorePlayer.h"
 
 #include <QCoreApplication>
@@ -41,21 +42,6 @@ public:
     int ReverbLevel() const override { return 0; }
     void SetReverbLevel(int) override {}
     void ApplyReverb() override {}
-};
-
-class NoDevice : public IMidiDeviceService {
-public:
-    QString InputDeviceName() const override { return {}; }
-    void SetInputDeviceName(const QString&) override {}
-    QString OutputDeviceName() const override { return {}; }
-    void SetOutputDeviceName(const QString&) override {}
-    bool OutputMode() const override { return false; }
-    void SetOutputMode(bool) override {}
-    void Start() override {}
-    QStringList GetSourceNames() const override { return {}; }
-    QStringList GetDestinationNames() const override { return {}; }
-    void NoteOn(std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t) override {}
 };
 
 constexpr int ChordNotes = 4;
@@ -105,7 +91,7 @@ void BM_ScorePlayerLateness(benchmark::State& state) {
     std::vector<double> late;
     for (auto _ : state) {
         auto output = std::make_shared<StampingOutput>();
-        ScorePlayer player(output, std::make_shared<NoDevice>());
+        ScorePlayer player(output, std::make_shared<Testing::QuietDeviceService>());
         player.SetPageSize(1 << 20);
         // Loads synchronously: nothing is running yet.
         WaitFor(player.LoadAsync(score));
