@@ -1,7 +1,7 @@
 import QtQuick
 import Clavern 1.0 as C
 
-// The translucent card the stand-in panels are drawn on.
+// The translucent card the content panels are drawn on.
 Rectangle {
     id: frame
     property string heading
