@@ -52,6 +52,10 @@ QUrl QmlScorePageHost::PageUrl() { return ScorePage::PageUrl(); }
 void QmlScorePageHost::LoadScorePage() {
     alive_ = true;
     guard_.ExpectPageLoad(PageUrl());
+    if (!pageWanted_) {
+        pageWanted_ = true;
+        emit pageWantedChanged();
+    }
     emit loadRequested(PageUrl());
 }
 
@@ -69,7 +73,8 @@ bool QmlScorePageHost::acceptNavigation(const QUrl& url, bool isMainFrame) {
 }
 
 void QmlScorePageHost::Request(const QString& script, std::function<void(const QVariant&)> done) {
-    if (!alive_) {
+    // No web view before the page is first asked for: nothing to answer.
+    if (!alive_ || !pageWanted_) {
         done(QVariant());
         return;
     }

@@ -12,7 +12,8 @@ import Clavern 1.0 as C
 //   piano     the PianoViewModel (its IsPracticeMode is cleared after a
 //             failed load); taken from the context property "viewModel".
 //   pageHost  the QmlScorePageHost the web view serves; taken from
-//             practice.PageHost unless set. Without one no web view is made
+//             practice.PageHost unless set. The web view is made when the
+//             host first asks for the page; without a host never
 //             (tests of the bars over a fake model).
 //   alerts    an object with showAlert(title, message, dismiss, done) for the
 //             "could not load" alert; without one the view shows its own.
@@ -43,7 +44,9 @@ Item {
             id: web
             objectName: "ScoreWebViewLoader"
             anchors.fill: parent
-            active: view.pageHost !== null
+            // Made when the page is first asked for (the browser engine
+            // starts with it), synchronously, so the request reaches it.
+            active: view.pageHost !== null && view.pageHost.pageWanted === true
             source: "ScoreWebView.qml"
             onLoaded: item.host = Qt.binding(() => view.pageHost)
         }
