@@ -3,9 +3,9 @@
 
 #include "music/RecordingOutput.h"
 #include "practice/FakeEvaluator.h"
+#include "support/NullRecorder.h"
 #include "support/RecordingPianoScene.h"
 
-#include "models/IKeyboardRecorder.h"
 #include "practice/PracticeKeyboard.h"
 
 #include <QCoreApplication>
@@ -19,23 +19,11 @@ using ClavernTest::RecordingOutput;
 
 namespace {
 
-class RecordingRecorder : public IKeyboardRecorder {
+// Keeps the events it is given to record.
+class RecordingRecorder : public NullRecorder {
 public:
     std::vector<MidiEvent> recorded;
-    void NoteOn(int, std::uint8_t) override {}
-    void NoteOff(int) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
     void Record(const MidiEvent& event) override { recorded.push_back(event); }
-    void Start() override {}
-    void Stop() override {}
-    void Reset() override {}
-    void Clear() override {}
-    int State() const override { return 0; }
-    bool IsActive() const override { return false; }
-    std::chrono::milliseconds Elapsed() const override { return {}; }
-    Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
 };
 
 class PracticeKeyboardTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 #pragma once
 // A keyboard recorder that logs its calls, for the 3D keyboard's tests.
 
-#include "models/IKeyboardRecorder.h"
+#include "support/NullRecorder.h"
 
 #include <functional>
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace ClavernTest {
 
-class LoggingKeyboardRecorder : public Clavern::IKeyboardRecorder {
+class LoggingKeyboardRecorder : public Clavern::Testing::NullRecorder {
 public:
     // Each call as text ("note on 39 64", "sustain 64", ...).
     std::function<void(const std::string&)> OnCall;
@@ -23,14 +23,6 @@ public:
     void Sostenuto(std::uint8_t value) override { Log("sostenuto " + std::to_string(value)); }
     void Soft(std::uint8_t value) override { Log("soft " + std::to_string(value)); }
     void Record(const Clavern::MidiEvent&) override { Log("event"); }
-    void Start() override {}
-    void Stop() override {}
-    void Reset() override {}
-    void Clear() override {}
-    int State() const override { return 0; }
-    bool IsActive() const override { return false; }
-    std::chrono::milliseconds Elapsed() const override { return {}; }
-    Clavern::Task<QByteArray> SaveAsync() override { co_return QByteArray(); }
 
 private:
     void Log(const std::string& call) {

@@ -369,7 +369,7 @@ TEST(CameraSequence, ToursEndAtTheHomeView) {
 
 TEST_F(SceneGameFixture, TheIntroFliesInToTheHomeView) {
     Create();
-    backend = Testing::RunOnRecorder(*scene, W, H);
+    backend = Scene::Testing::RunOnRecorder(*scene, W, H);
     Step();
     EXPECT_TRUE(scene->CameraBusy);
     EXPECT_NEAR(Camera().Zoom, 1.5f, 0.05f);
@@ -758,7 +758,7 @@ TEST_F(SceneGameFixture, ANewContextLoadsThePianoAgain) {
     Step();
     const std::size_t drawn = backend->Draws.size();
     scene->Shutdown(); // the window's context went away
-    backend = Testing::RunOnRecorder(*scene, W, H);
+    backend = Scene::Testing::RunOnRecorder(*scene, W, H);
     Step();
     EXPECT_EQ(backend->Draws.size(), drawn);
     EXPECT_FALSE(Piano().KeyModels().empty());

@@ -5,6 +5,7 @@
 
 #include "models/AppSettings.h"
 #include "models/IMidiDeviceService.h"
+#include "support/QuietDeviceService.h"
 #include "models/IMidiSongPlayer.h"
 #include "support/RecordingPianoScene.h"
 #include "utilities/Async.h"
@@ -98,21 +99,12 @@ private:
     }
 };
 
-class FakeDeviceService : public IMidiDeviceService {
+class FakeDeviceService : public Testing::QuietDeviceService {
 public:
     QStringList sources{"Keyboard In"};
     QStringList destinations{"Synth Out", "Second Out"};
-    QString InputDeviceName() const override { return {}; }
-    void SetInputDeviceName(const QString&) override {}
-    QString OutputDeviceName() const override { return {}; }
-    void SetOutputDeviceName(const QString&) override {}
-    bool OutputMode() const override { return false; }
-    void SetOutputMode(bool) override {}
-    void Start() override {}
     QStringList GetSourceNames() const override { return sources; }
     QStringList GetDestinationNames() const override { return destinations; }
-    void NoteOn(std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t) override {}
 };
 
 class FakeScorePlayer : public IScorePlayer {
