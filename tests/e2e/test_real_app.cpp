@@ -21,6 +21,7 @@
 #include "scene/PartStateRegistry.h"
 #include "scene/game/SceneGame.h"
 #include "scene/keyboard/Keyboard3D.h"
+#include "support/PixelShares.h"
 #include "utilities/FactoryRegistry.h"
 #include "viewmodels/IScorePracticeModel.h"
 #include "viewmodels/LibraryListModels.h"
@@ -46,6 +47,7 @@
 #include <vector>
 
 using namespace Clavern;
+using Clavern::Testing::WhiteShare;
 using namespace std::chrono_literals;
 
 namespace {
@@ -98,18 +100,6 @@ QQuickItem* ItemWithText(QQuickItem* root, const QString& text) {
     };
     walk(root);
     return found.empty() ? nullptr : found.front();
-}
-
-// Share of sampled pixels in rows [top, bottom) that are bright and not coloured.
-double WhiteShare(const QImage& image, int top, int bottom) {
-    int white = 0, all = 0;
-    for (int y = top; y < bottom; y += 2)
-        for (int x = 0; x < image.width(); x += 2) {
-            const QRgb p = image.pixel(x, y);
-            ++all;
-            if (qRed(p) > 170 && qGreen(p) > 170 && qBlue(p) > 170) ++white;
-        }
-    return all ? double(white) / all : 0;
 }
 
 // Share of sampled pixels in rows [top, bottom) that differ clearly.

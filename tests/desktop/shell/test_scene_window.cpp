@@ -6,6 +6,7 @@
 #include "app/ServiceRegistry.h"
 #include "framework/SceneHost.h"
 #include "scene/SceneGameFixture.h"
+#include "support/PixelShares.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 using namespace Clavern;
 using namespace Clavern::Scene;
 using namespace std::chrono_literals;
+using Clavern::Testing::WhiteShare;
 
 namespace {
 
@@ -64,17 +66,6 @@ struct SceneWindow : ::testing::Test {
             frame.save(QString::fromUtf8(folder) + "/" + name + ".png");
         }
         return frame;
-    }
-    // Share of pixels in a band of rows that are bright and not coloured.
-    static double WhiteShare(const QImage& image, int top, int bottom) {
-        int white = 0, all = 0;
-        for (int y = top; y < bottom; y += 2)
-            for (int x = 0; x < image.width(); x += 2) {
-                const QRgb p = image.pixel(x, y);
-                ++all;
-                if (qRed(p) > 170 && qGreen(p) > 170 && qBlue(p) > 170) ++white;
-            }
-        return double(white) / all;
     }
 };
 
