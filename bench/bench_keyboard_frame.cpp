@@ -6,11 +6,11 @@
 // each frame ends with glFinish so llvmpipe's rasterising counts.
 
 #include "support/NullRecorder.h"
+#include "support/SilentOutput.h"
 #include "framework/GraphicsConfig.h"
 #include "framework/game/Game.h"
 #include "framework/graphics/GlBackend.h"
 #include "models/IKeyboardRecorder.h"
-#include "models/IMidiOutput.h"
 #include "scene/content/PianoContent.h"
 #include "scene/keyboard/Keyboard3D.h"
 
@@ -26,23 +26,7 @@ namespace {
 
 constexpr int Width = 1280, Height = 720;
 
-class SilentOutput : public Clavern::IMidiOutput {
-public:
-    void NoteOn(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t, std::uint8_t) override {}
-    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void SustainOn(bool) override {}
-    void SostenutoOn(bool) override {}
-    void SoftOn(bool) override {}
-    void AllSoundOff() override {}
-    void ResetAllControllers() override {}
-    int ReverbLevel() const override { return 0; }
-    void SetReverbLevel(int) override {}
-    void ApplyReverb() override {}
-};
+using Clavern::Testing::SilentOutput;
 
 class KeyboardFrame : public Game {
 public:

@@ -5,11 +5,11 @@
 // the rasteriser's (here llvmpipe's) work is counted.
 
 #include "support/NullRecorder.h"
+#include "support/SilentOutput.h"
 #include "framework/GraphicsConfig.h"
 #include "framework/graphics/GlBackend.h"
 #include "models/AppSettings.h"
 #include "models/IKeyboardRecorder.h"
-#include "models/IMidiOutput.h"
 #include "models/IMidiSongPlayer.h"
 #include "scene/game/SceneGame.h"
 
@@ -29,23 +29,7 @@ namespace {
 
 constexpr int Width = 1280, Height = 720;
 
-class SilentOutput : public IMidiOutput {
-public:
-    void NoteOn(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t, std::uint8_t) override {}
-    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void SustainOn(bool) override {}
-    void SostenutoOn(bool) override {}
-    void SoftOn(bool) override {}
-    void AllSoundOff() override {}
-    void ResetAllControllers() override {}
-    int ReverbLevel() const override { return 0; }
-    void SetReverbLevel(int) override {}
-    void ApplyReverb() override {}
-};
+using Clavern::Testing::SilentOutput;
 
 // A song of 200 notes inside the scene's 8-second window.
 class WindowPlayer : public IMidiSongPlayer {

@@ -4,6 +4,7 @@
 // nothing, which shows what the clock and the machine alone add.
 
 #include "support/QuietDeviceService.h"
+#include "support/SilentOutput.h"
 #include "practice/ScorePlayer.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ using namespace std::chrono;
 namespace {
 
 // Records the time of each note-on; the other calls do nothing.
-class StampingOutput : public IMidiOutput {
+class StampingOutput : public Clavern::Testing::SilentOutput {
 public:
     std::vector<IClock::TimePoint> onTimes;
     std::mutex mutex;
@@ -29,19 +30,6 @@ public:
         std::lock_guard lock(mutex);
         onTimes.push_back(now);
     }
-    void NoteOff(std::uint8_t, std::uint8_t) override {}
-    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void SustainOn(bool) override {}
-    void SostenutoOn(bool) override {}
-    void SoftOn(bool) override {}
-    void AllSoundOff() override {}
-    void ResetAllControllers() override {}
-    int ReverbLevel() const override { return 0; }
-    void SetReverbLevel(int) override {}
-    void ApplyReverb() override {}
 };
 
 constexpr int ChordNotes = 4;

@@ -2,51 +2,18 @@
 
 namespace Clavern {
 
-namespace {
-bool Valid(const QModelIndex& index, int count) {
-    return index.isValid() && !index.parent().isValid() && index.row() >= 0 && index.row() < count;
-}
-} // namespace
-
 // ---- songs ----
 
-SongListModel::SongListModel(QObject* parent) : QAbstractListModel(parent) {}
-
 int SongListModel::IndexOfId(const QString& id) const {
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i] && items_[i]->Id() == id) return int(i);
+    for (int i = 0; i < Count(); ++i) {
+        if (At(i) && At(i)->Id() == id) return i;
     }
     return -1;
 }
 
-void SongListModel::Insert(int row, SongPtr song) {
-    beginInsertRows({}, row, row);
-    items_.insert(items_.begin() + row, std::move(song));
-    endInsertRows();
-    emit countChanged();
-}
-
-void SongListModel::RemoveAt(int row) {
-    beginRemoveRows({}, row, row);
-    items_.erase(items_.begin() + row);
-    endRemoveRows();
-    emit countChanged();
-}
-
-void SongListModel::Append(SongPtr song) { Insert(Count(), std::move(song)); }
-
-void SongListModel::Reset(std::vector<SongPtr> songs) {
-    beginResetModel();
-    items_ = std::move(songs);
-    endResetModel();
-    emit countChanged();
-}
-
-int SongListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
-
 QVariant SongListModel::data(const QModelIndex& index, int role) const {
-    if (!Valid(index, Count())) return {};
-    const SongFileItem* song = items_[std::size_t(index.row())].get();
+    const SongPtr* item = ItemAt(index);
+    const SongFileItem* song = item ? item->get() : nullptr;
     if (!song) return {};
     switch (role) {
     case SongRole:
@@ -69,21 +36,10 @@ QHash<int, QByteArray> SongListModel::roleNames() const {
 
 // ---- books ----
 
-BookListModel::BookListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-void BookListModel::Reset(std::vector<BookPtr> books) {
-    beginResetModel();
-    items_ = std::move(books);
-    endResetModel();
-    emit countChanged();
-}
-
-int BookListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
-
 QVariant BookListModel::data(const QModelIndex& index, int role) const {
-    if (!Valid(index, Count())) return {};
-    const BookPtr& book = items_[std::size_t(index.row())];
-    if (!book) return {};
+    const BookPtr* item = ItemAt(index);
+    if (!item || !*item) return {};
+    const BookPtr& book = *item;
     switch (role) {
     case BookRole:
         return QVariant::fromValue(book);
@@ -112,27 +68,10 @@ QHash<int, QByteArray> BookListModel::roleNames() const {
 
 // ---- imported records ----
 
-ImportListModel::ImportListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-void ImportListModel::Append(FourRefRecord record) {
-    beginInsertRows({}, Count(), Count());
-    items_.push_back(std::move(record));
-    endInsertRows();
-    emit countChanged();
-}
-
-void ImportListModel::Reset(std::vector<FourRefRecord> records) {
-    beginResetModel();
-    items_ = std::move(records);
-    endResetModel();
-    emit countChanged();
-}
-
-int ImportListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
-
 QVariant ImportListModel::data(const QModelIndex& index, int role) const {
-    if (!Valid(index, Count())) return {};
-    const FourRefRecord& r = items_[std::size_t(index.row())];
+    const FourRefRecord* item = ItemAt(index);
+    if (!item) return {};
+    const FourRefRecord& r = *item;
     switch (role) {
     case FileNameRole:
         return r.FileName();

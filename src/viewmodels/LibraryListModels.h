@@ -19,87 +19,98 @@ namespace Clavern {
 
 using BookPtr = std::shared_ptr<SongBook>;
 
-// Songs: the roles are the song object itself and the texts a cell shows.
-class SongListModel : public QAbstractListModel {
+// What the three lists share: a count for QML, announced with every change.
+class ListModelBase : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ Count NOTIFY countChanged)
 public:
-    enum Role { SongRole = Qt::UserRole + 1, IdRole, TitleRole, HasScoreRole };
-
-    explicit SongListModel(QObject* parent = nullptr);
-
-    int Count() const { return int(items_.size()); }
-    const SongPtr& At(int row) const { return items_[std::size_t(row)]; }
-    const std::vector<SongPtr>& Items() const { return items_; }
-    // The row of the first song with this identifier (ordinal), or -1.
-    int IndexOfId(const QString& id) const;
-
-    void Insert(int row, SongPtr song);
-    void RemoveAt(int row);
-    void Append(SongPtr song);
-    void Reset(std::vector<SongPtr> songs);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    using QAbstractListModel::QAbstractListModel;
+    virtual int Count() const = 0;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Count(); }
 
 signals:
     void countChanged();
+};
+
+// A list model over a vector of items; subclasses give the roles.
+template <typename Item>
+class VectorListModel : public ListModelBase {
+public:
+    using ListModelBase::ListModelBase;
+
+    int Count() const override { return int(items_.size()); }
+    const Item& At(int row) const { return items_[std::size_t(row)]; }
+    const std::vector<Item>& Items() const { return items_; }
+
+    void Insert(int row, Item item) {
+        beginInsertRows({}, row, row);
+        items_.insert(items_.begin() + row, std::move(item));
+        endInsertRows();
+        emit countChanged();
+    }
+    void RemoveAt(int row) {
+        beginRemoveRows({}, row, row);
+        items_.erase(items_.begin() + row);
+        endRemoveRows();
+        emit countChanged();
+    }
+    void Append(Item item) { Insert(Count(), std::move(item)); }
+    void Reset(std::vector<Item> items) {
+        beginResetModel();
+        items_ = std::move(items);
+        endResetModel();
+        emit countChanged();
+    }
+
+protected:
+    // The item of a valid row of this list, else null.
+    const Item* ItemAt(const QModelIndex& index) const {
+        if (!index.isValid() || index.parent().isValid() || index.row() < 0 || index.row() >= Count()) return nullptr;
+        return &items_[std::size_t(index.row())];
+    }
 
 private:
-    std::vector<SongPtr> items_;
+    std::vector<Item> items_;
+};
+
+// Songs: the roles are the song object itself and the texts a cell shows.
+class SongListModel : public VectorListModel<SongPtr> {
+    Q_OBJECT
+public:
+    enum Role { SongRole = Qt::UserRole + 1, IdRole, TitleRole, HasScoreRole };
+
+    explicit SongListModel(QObject* parent = nullptr) : VectorListModel(parent) {}
+
+    // The row of the first song with this identifier (ordinal), or -1.
+    int IndexOfId(const QString& id) const;
+
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 };
 
 // Books: key, title, base folder, the songs (as objects) and the book itself
 // (an opaque value that OpenBookCommand takes back).
-class BookListModel : public QAbstractListModel {
+class BookListModel : public VectorListModel<BookPtr> {
     Q_OBJECT
-    Q_PROPERTY(int count READ Count NOTIFY countChanged)
 public:
     enum Role { BookRole = Qt::UserRole + 1, KeyRole, TitleRole, BaseFolderRole, SongsRole };
 
-    explicit BookListModel(QObject* parent = nullptr);
+    explicit BookListModel(QObject* parent = nullptr) : VectorListModel(parent) {}
 
-    int Count() const { return int(items_.size()); }
-    const BookPtr& At(int row) const { return items_[std::size_t(row)]; }
-    const std::vector<BookPtr>& Items() const { return items_; }
-    void Reset(std::vector<BookPtr> books);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
-
-private:
-    std::vector<BookPtr> items_;
 };
 
 // Records of imported songs, in import order.
-class ImportListModel : public QAbstractListModel {
+class ImportListModel : public VectorListModel<FourRefRecord> {
     Q_OBJECT
-    Q_PROPERTY(int count READ Count NOTIFY countChanged)
 public:
     enum Role { FileNameRole = Qt::UserRole + 1, TitleRole, BookKeyRole, BookTitleRole, IdRole };
 
-    explicit ImportListModel(QObject* parent = nullptr);
+    explicit ImportListModel(QObject* parent = nullptr) : VectorListModel(parent) {}
 
-    int Count() const { return int(items_.size()); }
-    const FourRefRecord& At(int row) const { return items_[std::size_t(row)]; }
-    const std::vector<FourRefRecord>& Items() const { return items_; }
-    void Append(FourRefRecord record);
-    void Reset(std::vector<FourRefRecord> records);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
-
-private:
-    std::vector<FourRefRecord> items_;
 };
 
 } // namespace Clavern

@@ -5,7 +5,7 @@
 #include "desktop/AppDelegate.h"
 #include "models/AppSettings.h"
 #include "models/IMidiDeviceService.h"
-#include "models/IMidiOutput.h"
+#include "support/SilentOutput.h"
 #include "models/IMidiSongPlayer.h"
 #include "practice/ScorePracticeViewModel.h"
 #include "support/RecordingPianoScene.h"
@@ -22,20 +22,9 @@ using namespace Clavern;
 using namespace Clavern::Desktop;
 using Log = std::vector<std::string>;
 
-class FakeOutput : public IMidiOutput {
+class FakeOutput : public Clavern::Testing::SilentOutput {
 public:
     explicit FakeOutput(Log& log) : log_(log) {}
-    void NoteOn(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t, std::uint8_t) override {}
-    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void SustainOn(bool) override {}
-    void SostenutoOn(bool) override {}
-    void SoftOn(bool) override {}
-    void AllSoundOff() override {}
-    void ResetAllControllers() override {}
     int ReverbLevel() const override { return level_; }
     void SetReverbLevel(int level) override {
         level_ = level;

@@ -5,6 +5,7 @@
 #include "viewmodels/ViewModelFakes.h" // IWYU pragma: keep
 
 #include "practice/ScorePlayer.h"
+#include "support/SilentOutput.h"
 #include "utilities/Async.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Note-ons and -offs with the virtual time they were made at.
-class TimedOutput : public IMidiOutput {
+class TimedOutput : public Clavern::Testing::SilentOutput {
 public:
     explicit TimedOutput(std::shared_ptr<ManualClock> clock) : clock_(std::move(clock)) {}
     void Add(std::string entry) {
@@ -47,18 +48,6 @@ public:
         Add("on " + std::to_string(note) + " " + std::to_string(velocity));
     }
     void NoteOff(std::uint8_t note, std::uint8_t) override { Add("off " + std::to_string(note)); }
-    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void SustainOn(bool) override {}
-    void SostenutoOn(bool) override {}
-    void SoftOn(bool) override {}
-    void AllSoundOff() override {}
-    void ResetAllControllers() override {}
-    int ReverbLevel() const override { return 0; }
-    void SetReverbLevel(int) override {}
-    void ApplyReverb() override {}
 
 private:
     std::shared_ptr<ManualClock> clock_;

@@ -6,7 +6,7 @@
 #include "desktop/SettingsHandler.h"
 #include "models/AppSettings.h"
 #include "models/IMidiDeviceService.h"
-#include "models/IMidiOutput.h"
+#include "support/SilentOutput.h"
 #include "utilities/ServiceContainer.h"
 #include "viewmodels/SettingsViewModel.h"
 
@@ -38,20 +38,9 @@ struct RecordingDevices : IMidiDeviceService {
     void NoteOff(std::uint8_t) override {}
 };
 
-struct RecordingOutput : IMidiOutput {
+struct RecordingOutput : Clavern::Testing::SilentOutput {
     QStringList calls;
     int level = 1;
-    void NoteOn(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void NoteOff(std::uint8_t, std::uint8_t) override {}
-    void ControlChange(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void Sustain(std::uint8_t) override {}
-    void Sostenuto(std::uint8_t) override {}
-    void Soft(std::uint8_t) override {}
-    void SustainOn(bool) override {}
-    void SostenutoOn(bool) override {}
-    void SoftOn(bool) override {}
-    void AllSoundOff() override {}
-    void ResetAllControllers() override {}
     int ReverbLevel() const override { return level; }
     void SetReverbLevel(int l) override { level = l, calls << QString("reverb %1").arg(l); }
     void ApplyReverb() override { calls << "apply"; }
