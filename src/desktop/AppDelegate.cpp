@@ -103,10 +103,11 @@ int AppDelegate::Run(int argc, char** argv) {
         });
         delegate.FinishedLaunching();
         QQuickWindow* window = delegate.GetShell()->Window();
-        // Start-up ends when the first frame is on the screen.
+        // Start-up ends when the first frame is on the screen; the start-up
+        // figure (bench/bench_startup.cpp) waits for this line.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
-            [sinceStart] { qCDebug(lcApp) << "First frame rendered" << sinceStart.elapsed() << "ms after start"; },
+            [sinceStart] { qCInfo(lcApp) << "first frame shown" << sinceStart.elapsed() << "ms after start"; },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
         window->show();
         delegate.OpenFiles(files);

@@ -36,12 +36,6 @@ Shell::Shell() : engine_(std::make_unique<QQmlEngine>()), window_(std::make_uniq
         sceneHost_->setSize(size);
         page->setSize(size);
     };
-    // The start-up figure (bench/bench_startup.cpp) waits for this line.
-    auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = connect(window_.get(), &QQuickWindow::frameSwapped, this, [firstFrame] {
-        QObject::disconnect(*firstFrame);
-        qCInfo(lcApp) << "first frame shown";
-    });
     connect(window_->contentItem(), &QQuickItem::widthChanged, this, fit);
     connect(window_->contentItem(), &QQuickItem::heightChanged, this, fit);
     fit();
