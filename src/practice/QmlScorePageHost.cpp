@@ -60,16 +60,7 @@ void QmlScorePageHost::LoadScorePage() {
 }
 
 bool QmlScorePageHost::acceptNavigation(const QUrl& url, bool isMainFrame) {
-    const bool allowed = guard_.Allows(url, isMainFrame);
-    if (!isMainFrame) return allowed;
-    ScoreNavigatingArgs args{url, false};
-    if (navigating_) navigating_(args);
-    if (allowed && !args.Cancel) return true;
-    if (!args.Cancel) {
-        qCInfo(lcScore).noquote() << "score view: navigation refused:" << url.toDisplayString();
-        emit navigationRefused(url);
-    }
-    return false;
+    return guard_.Decide(url, isMainFrame, navigating_, [this, url] { emit navigationRefused(url); });
 }
 
 void QmlScorePageHost::Request(const QString& script, std::function<void(const QVariant&)> done) {

@@ -81,16 +81,7 @@ void ScorePage::LoadScorePage() {
 }
 
 bool ScorePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-    const bool allowed = guard_.Allows(url, isMainFrame);
-    if (!isMainFrame) return allowed;
-    ScoreNavigatingArgs args{url, false};
-    if (navigating_) navigating_(args);
-    if (allowed && !args.Cancel) return true;
-    if (!args.Cancel) {
-        qCInfo(lcScore).noquote() << "score view: navigation refused:" << url.toDisplayString();
-        emit navigationRefused(url);
-    }
-    return false;
+    return guard_.Decide(url, isMainFrame, navigating_, [this, url] { emit navigationRefused(url); });
 }
 
 void ScorePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,

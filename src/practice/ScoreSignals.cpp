@@ -1,5 +1,7 @@
 #include "practice/ScoreSignals.h"
 
+#include "utilities/Log.h"
+
 namespace Clavern {
 
 namespace ScoreSignals {
@@ -27,6 +29,21 @@ bool NavigationGuard::Allows(const QUrl& url, bool isMainFrame) {
     if (!expected_.isEmpty() && url == expected_) {
         expected_.clear();
         return true;
+    }
+    return false;
+}
+
+bool NavigationGuard::Decide(const QUrl& url, bool isMainFrame,
+                             const std::function<void(ScoreNavigatingArgs&)>& navigating,
+                             const std::function<void()>& refused) {
+    const bool allowed = Allows(url, isMainFrame);
+    if (!isMainFrame) return allowed;
+    ScoreNavigatingArgs args{url, false};
+    if (navigating) navigating(args);
+    if (allowed && !args.Cancel) return true;
+    if (!args.Cancel) {
+        qCInfo(lcScore).noquote() << "score view: navigation refused:" << url.toDisplayString();
+        if (refused) refused();
     }
     return false;
 }

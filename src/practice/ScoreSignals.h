@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace Clavern {
@@ -48,6 +49,13 @@ class NavigationGuard {
 public:
     void ExpectPageLoad(const QUrl& page) { expected_ = page; }
     bool Allows(const QUrl& url, bool isMainFrame);
+    // The whole answer to a navigation the view asks about: frames inside
+    // the page go on; a main-frame navigation is handed to `navigating`
+    // (which cancels the page's signals) and goes on only when allowed and
+    // not cancelled. A refusal nobody cancelled is logged and told to
+    // `refused`.
+    bool Decide(const QUrl& url, bool isMainFrame, const std::function<void(ScoreNavigatingArgs&)>& navigating,
+                const std::function<void()>& refused);
 
 private:
     QUrl expected_;
