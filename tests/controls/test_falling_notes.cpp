@@ -3,6 +3,7 @@
 
 #include "controls/FallingNotesGeometry.h"
 #include "controls/FallingNotesView.h"
+#include "support/NoteEvents.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,21 +13,9 @@
 #include <vector>
 
 using namespace Clavern;
+using Clavern::Testing::Note;
 using namespace Clavern::Controls;
 using namespace Clavern::Controls::FallingNotes;
-
-namespace {
-
-NoteEvent Note(int start, int note, int duration, int group = 0) {
-    NoteEvent n;
-    n.StartMs = start;
-    n.Note = std::uint8_t(note);
-    n.DurationMs = std::int16_t(duration);
-    n.Group = std::uint8_t(group);
-    return n;
-}
-
-} // namespace
 
 TEST(FallingNotesLayout, KeysOnAWideSurfaceKeepTheirFullWidthCentred) {
     const KeyboardLayout k = LayoutKeyboard(3000, 1000);

@@ -3,6 +3,7 @@
 
 #include "controls/PianoRollView.h"
 #include "controls/RingVisualizer.h"
+#include "support/NoteEvents.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,20 +14,8 @@
 #include <stdexcept>
 
 using namespace Clavern;
+using Clavern::Testing::Note;
 using namespace Clavern::Controls;
-
-namespace {
-
-NoteEvent Note(int start, int note, int duration, int group = 0) {
-    NoteEvent n;
-    n.StartMs = start;
-    n.Note = std::uint8_t(note);
-    n.DurationMs = std::int16_t(duration);
-    n.Group = std::uint8_t(group);
-    return n;
-}
-
-} // namespace
 
 TEST(PianoRollBars, HigherNotesAreDrawnHigherAroundTheTruncatedMeanPitch) {
     // Mean of 60 and 61 is 60.5, truncated to 60: note 60 just below the

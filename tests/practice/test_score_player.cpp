@@ -5,6 +5,7 @@
 #include "viewmodels/ViewModelFakes.h" // IWYU pragma: keep
 
 #include "practice/ScorePlayer.h"
+#include "support/PumpUntil.h"
 #include "support/SilentOutput.h"
 #include "utilities/Async.h"
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace Clavern;
+using Clavern::Testing::PumpUntil;
 using namespace ClavernTest;
 using namespace std::chrono_literals;
 
@@ -128,18 +130,6 @@ protected:
     std::unique_ptr<ScorePlayer> player = std::make_unique<ScorePlayer>(output, device, clock);
 
     void Load(const ScoreBuilder& builder) { WaitFor(player->LoadAsync(builder.Build())); }
-
-    // Pumps the GUI thread's events until done() holds.
-    template <typename F>
-    bool PumpUntil(F done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 5000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
 
     // Advances the clock and waits until the output has n entries.
     void AdvanceUntilEntries(std::chrono::milliseconds step, std::size_t n) {

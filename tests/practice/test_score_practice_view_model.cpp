@@ -3,6 +3,7 @@
 // settings it follows, its commands and the page's signals.
 
 #include "music/RecordingOutput.h"
+#include "support/PumpUntil.h"
 #include "practice/FakeEvaluator.h"
 #include "support/NullRecorder.h"
 #include "support/QuietDeviceService.h"
@@ -25,6 +26,7 @@
 #include <functional>
 
 using namespace Clavern;
+using Clavern::Testing::PumpUntil;
 using namespace Clavern::Testing;
 using ClavernTest::RecordingOutput;
 
@@ -102,17 +104,6 @@ public:
         auto load = std::make_unique<RunningLoad>();
         load->task = Watch(model->LoadScoreAsync(std::move(song), 1), load.get());
         return load;
-    }
-
-    template <typename F>
-    static bool PumpUntil(F done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 5000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
     }
 
     // Each script run, as its function's quoted name and its arguments.

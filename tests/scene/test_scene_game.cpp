@@ -2,6 +2,7 @@
 // queue, camera views and sequences, touch, the note bars and the frame.
 
 #include "SceneGameFixture.h"
+#include "support/NoteEvents.h"
 
 #include <gmock/gmock.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 using namespace Clavern;
+using Clavern::Testing::Note;
 using namespace Clavern::Scene;
 using namespace ClavernTest;
 using namespace std::chrono_literals;
@@ -23,14 +25,6 @@ void ExpectNear(Vector3 actual, Vector3 expected, float eps = Eps) {
     EXPECT_NEAR(actual.Z, expected.Z, eps);
 }
 
-NoteEvent Note(int startMs, int note, int durationMs, int group = 0) {
-    NoteEvent e;
-    e.StartMs = startMs;
-    e.Note = std::uint8_t(note);
-    e.DurationMs = std::int16_t(durationMs);
-    e.Group = std::uint8_t(group);
-    return e;
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "controls/PianoRollView.h"
 #include "controls/RingVisualizer.h"
 #include "models/SongFileItem.h"
+#include "support/NoteEvents.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -21,18 +22,11 @@
 #include <memory>
 
 using namespace Clavern;
+using Clavern::Testing::Note;
 using namespace Clavern::Controls;
 
 namespace {
 
-NoteEvent Note(int start, int note, int duration, int group = 0) {
-    NoteEvent n;
-    n.StartMs = start;
-    n.Note = std::uint8_t(note);
-    n.DurationMs = std::int16_t(duration);
-    n.Group = std::uint8_t(group);
-    return n;
-}
 
 // A rising scale in two hands, a chord, and notes on black keys.
 NoteList DemoNotes() {

@@ -4,6 +4,7 @@
 // count-in and stopwatch, and the guards of score mode without a player.
 
 #include "music/RecordingOutput.h"
+#include "support/PumpUntil.h"
 #include "practice/FakeEvaluator.h"
 #include "support/NullRecorder.h"
 #include "viewmodels/ViewModelFakes.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 
 using namespace Clavern;
+using Clavern::Testing::PumpUntil;
 using namespace Clavern::Testing;
 using namespace ClavernTest;
 using namespace std::chrono_literals;
@@ -63,17 +65,6 @@ const QString CursorNotesText = QStringLiteral(
     "v<notes><note><pitch><step>0</step><accidental>2</accidental><number>48</number><octave>4</octave></pitch>"
     "<rest>false</rest><staff>1</staff><length><numerator>1</numerator><denominator>4</denominator></length>"
     "<start><value>0</value></start></note></notes>");
-
-template <typename F>
-bool PumpUntil(F done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class TransportTest : public ViewModelFixture {
 protected:
