@@ -5,14 +5,13 @@
 // pedal down. Run under xvfb-run beside bench_scene_draws (600 lit cubes);
 // each frame ends with glFinish so llvmpipe's rasterising counts.
 
+#include "framework/GraphicsConfig.h"
+#include "framework/graphics/GlBackend.h"
+#include "scene/content/PianoContent.h"
+#include "scene/gl/KeyboardView.h"
+#include "scene/keyboard/Keyboard3D.h"
 #include "support/NullRecorder.h"
 #include "support/SilentOutput.h"
-#include "framework/GraphicsConfig.h"
-#include "framework/game/Game.h"
-#include "framework/graphics/GlBackend.h"
-#include "models/IKeyboardRecorder.h"
-#include "scene/content/PianoContent.h"
-#include "scene/keyboard/Keyboard3D.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -28,43 +27,6 @@ constexpr int Width = 1280, Height = 720;
 
 using Clavern::Testing::SilentOutput;
 
-class KeyboardFrame : public Game {
-public:
-    SilentOutput Output;
-    Clavern::Testing::NullRecorder Recorder;
-    std::shared_ptr<Keyboard3D> Keyboard;
-    std::unique_ptr<RenderTarget2D> Target;
-    KeyboardCamera Camera;
-
-protected:
-    void Initialize() override {
-        Keyboard = std::make_shared<Keyboard3D>(*this, &Output, &Recorder);
-        Keyboard->Initialize();
-        // The home view: yaw 0, pitch 4, zoom 3.6, eye offset (0, 45, 45), target (0, 50, 0).
-        const Quaternion q = Quaternion::CreateFromYawPitchRoll(0, MathHelper::ToRadians(4), 0);
-        Camera.View = Matrix::CreateLookAt(Vector3::Transform(Vector3(0, 45, 45), q) * 3.6f, {0, 50, 0}, Vector3::Up());
-        Camera.Projection =
-            Matrix::CreatePerspectiveFieldOfView(MathHelper::PiOver4, float(Width) / Height, 0.1f, 10000);
-        Camera.Pitch = 4;
-        Keyboard->SetCamera(&Camera);
-        Game::Initialize();
-    }
-    void LoadContent() override { Target = std::make_unique<RenderTarget2D>(GraphicsDevice(), Width, Height); }
-    void UnloadContent() override {
-        Target.reset();
-        Keyboard->UnloadContent();
-    }
-    void Draw(const GameTime& time) override {
-        Clavern::Scene::GraphicsDevice& d = GraphicsDevice();
-        d.SetRenderTarget(Target.get());
-        d.Clear(ClearOptions::All, Vector4(0, 0, 0, 1), 1, 0);
-        d.BlendState = BlendState::Opaque;
-        d.DepthStencilState = DepthStencilState::Default;
-        d.RasterizerState = RasterizerState::CullCounterClockwise;
-        Keyboard->Draw(time);
-    }
-};
-
 struct Context {
     QOffscreenSurface surface;
     QOpenGLContext context;
@@ -78,7 +40,9 @@ struct Context {
 
 void BM_KeyboardFrame(benchmark::State& state) {
     Context gl;
-    KeyboardFrame game;
+    SilentOutput output;
+    Clavern::Testing::NullRecorder recorder;
+    Testing::KeyboardGame game(output, recorder, Width, Height);
     game.Run(std::make_unique<GlBackend>(), Width, Height);
     for (int key : {39, 43, 46, 51}) game.Keyboard->KeyDown(key, -1);
     game.Keyboard->SetSustainPressed(true);
