@@ -12,9 +12,9 @@
 #include "scene/keyboard/Keyboard3D.h"
 #include "support/NullRecorder.h"
 #include "support/SilentOutput.h"
+#include "support/OffscreenGl.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <benchmark/benchmark.h>
@@ -27,16 +27,7 @@ constexpr int Width = 1280, Height = 720;
 
 using Clavern::Testing::SilentOutput;
 
-struct Context {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    Context() {
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context.setFormat(QSurfaceFormat::defaultFormat());
-        if (!context.create() || !context.makeCurrent(&surface)) throw std::runtime_error("no OpenGL context");
-    }
-};
+using Context = Clavern::Testing::OffscreenGl;
 
 void BM_KeyboardFrame(benchmark::State& state) {
     Context gl;

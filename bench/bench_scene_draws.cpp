@@ -13,9 +13,9 @@
 #include "framework/GraphicsConfig.h"
 #include "framework/game/Game.h"
 #include "framework/graphics/GlBackend.h"
+#include "support/OffscreenGl.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
@@ -65,16 +65,7 @@ protected:
     }
 };
 
-struct Context {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    Context() {
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context.setFormat(QSurfaceFormat::defaultFormat());
-        if (!context.create() || !context.makeCurrent(&surface)) throw std::runtime_error("no OpenGL context");
-    }
-};
+using Context = Clavern::Testing::OffscreenGl;
 
 void RunFrames(benchmark::State& state, bool perPixel) {
     Context gl;

@@ -12,9 +12,9 @@
 #include "models/IKeyboardRecorder.h"
 #include "models/IMidiSongPlayer.h"
 #include "scene/game/SceneGame.h"
+#include "support/OffscreenGl.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QTemporaryDir>
@@ -50,19 +50,14 @@ public:
 };
 
 struct Rig {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
+    Clavern::Testing::OffscreenGl glContext;
     QTemporaryDir dir;
     std::shared_ptr<WindowPlayer> player = std::make_shared<WindowPlayer>();
     std::shared_ptr<SceneGame> scene;
     QOpenGLFunctions* gl = nullptr;
 
     explicit Rig(int bars) {
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context.setFormat(QSurfaceFormat::defaultFormat());
-        if (!context.create() || !context.makeCurrent(&surface)) throw std::runtime_error("no OpenGL context");
-        gl = context.functions();
+        gl = glContext.context.functions();
         for (int i = 0; i < bars; ++i) {
             NoteEvent n;
             n.StartMs = i * 40;
