@@ -93,7 +93,7 @@ int AppDelegate::Run(int argc, char** argv) {
         AppDelegate delegate;
         // Listening from here on keeps a launch during this start from
         // becoming a second instance; what it hands over waits for the start.
-        instance.Listen([&delegate](const QStringList& handed) {
+        const bool listening = instance.Listen([&delegate](const QStringList& handed) {
             delegate.OpenFiles(handed);
             if (Shell* shell = delegate.GetShell()) {
                 shell->Window()->showNormal();
@@ -101,6 +101,12 @@ int AppDelegate::Run(int argc, char** argv) {
                 shell->Window()->requestActivate();
             }
         });
+        // A launch at the same moment that became the instance first takes
+        // these files instead.
+        if (!listening && instance.HandOver(files) == SingleInstance::HandOverResult::Delivered) {
+            qCInfo(lcApp) << "handed" << files.size() << "file(s) to the Clavern started at the same moment";
+            return 0;
+        }
         delegate.FinishedLaunching();
         QQuickWindow* window = delegate.GetShell()->Window();
         // Start-up ends when the first frame is on the screen; the start-up

@@ -51,9 +51,17 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const QStringList& files
 
 bool SingleInstance::Listen(std::function<void(const QStringList&)> onFiles) {
     onFiles_ = std::move(onFiles);
+    // A launch at the same moment may have started listening since HandOver
+    // found nobody: its socket stays (listening with access options would
+    // replace it silently). Only a socket nobody answers on is left over
+    // from an instance that ended without closing it.
+    QLocalSocket probe;
+    probe.connectToServer(serverName_);
+    if (probe.waitForConnected(ProbeTimeoutMs)) {
+        qCWarning(lcApp) << "another Clavern started at the same moment and listens for launches";
+        return false;
+    }
     if (server_.listen(serverName_)) return true;
-    // Nobody answered on it (HandOver came first), so the socket is left
-    // over from an instance that ended without closing it.
     QLocalServer::removeServer(serverName_);
     if (server_.listen(serverName_)) return true;
     qCWarning(lcApp) << "other launches cannot hand files to this one:" << server_.errorString();

@@ -19,6 +19,8 @@ public:
     // Largest message a running instance reads from a second launch.
     static constexpr qint64 MaxMessageBytes = 1 << 20;
     static constexpr int MaxFiles = 1000;
+    // How long Listen waits for an answer on a socket already there.
+    static constexpr int ProbeTimeoutMs = 500;
 
     // The socket of this user: <runtime folder>/clavern-instance.
     static QString DefaultServerName();
@@ -31,7 +33,9 @@ public:
     HandOverResult HandOver(const QStringList& files, int timeoutMs = 10000) const;
 
     // Becomes the running instance; a socket left by an ended instance is
-    // removed first. Received files go to `onFiles` on the GUI thread, which
+    // removed first. False when it cannot listen, also when another launch
+    // already listens on the socket (it started at the same moment): that
+    // one keeps it. Received files go to `onFiles` on the GUI thread, which
     // finishes with them before the second launch is answered.
     bool Listen(std::function<void(const QStringList&)> onFiles);
 

@@ -263,8 +263,11 @@ void MidiSongPlayer::Execute(Request& r) {
         if (r.Messages) {
             if (r.Generation < loadedGeneration_) {
                 qCInfo(lcPlayer) << "a later load replaced this song before it was loaded";
-                std::lock_guard lock(r.Ack->Mutex);
-                r.Ack->Result = false;
+                // Messages set directly are not awaited: no one to tell.
+                if (r.Ack) {
+                    std::lock_guard lock(r.Ack->Mutex);
+                    r.Ack->Result = false;
+                }
                 return;
             }
             loadedGeneration_ = r.Generation;

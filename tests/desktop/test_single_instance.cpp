@@ -2,6 +2,7 @@
 
 #include "desktop/SingleInstance.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -56,4 +57,23 @@ TEST(SingleInstance, TakesAbsolutePathsAnswersAndRefusesWhatItCannotRead) {
     // Only the absolute path of the one readable message arrived.
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], QStringList{QStringLiteral("/music/a.mid")});
+}
+
+// A socket file nobody answers on is left over and taken; a socket another
+// launch listens on (one started at the same moment) stays with it.
+TEST(SingleInstance, TakesALeftOverSocketButNotALiveOne) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("instance"));
+    {
+        QFile leftOver(name);
+        ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    }
+    SingleInstance first(name);
+    ASSERT_TRUE(first.Listen([](const QStringList&) {}));
+
+    SingleInstance second(name);
+    EXPECT_FALSE(second.Listen([](const QStringList&) {}));
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    EXPECT_TRUE(socket.waitForConnected(5000)) << "the first instance lost its socket";
 }
