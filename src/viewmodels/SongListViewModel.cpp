@@ -12,6 +12,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <utility>
 #include <span>
 #include <stdexcept>
 
@@ -175,8 +176,7 @@ std::vector<BookPtr> SongListViewModel::MakeBooks(const std::vector<FourRefRecor
 void SongListViewModel::RebuildAllBooks(std::vector<BookPtr> madeUp) {
     std::vector<BookPtr> result = catalog_->Items();
     SortByTitle(result);
-    Release(madeUpBooks_);
-    madeUpBooks_ = madeUp;
+    std::vector<BookPtr> old = std::exchange(madeUpBooks_, madeUp);
     SortByTitle(madeUp);
     for (const BookPtr& book : madeUp) {
         const QString key = book->Key.toLower();
@@ -186,6 +186,16 @@ void SongListViewModel::RebuildAllBooks(std::vector<BookPtr> madeUp) {
     }
     allBooks_->Reset(std::move(result));
     OnPropertyChanged(QStringLiteral("AllBooks"));
+    // An opened book of imports is followed to its rebuilt self (the same
+    // key) before the old books let go of their songs, which the view of
+    // the opened book still shows.
+    if (selectedBook_ && std::find(old.begin(), old.end(), selectedBook_) != old.end()) {
+        const QString key = selectedBook_->Key.toLower();
+        const auto rebuilt = std::find_if(madeUpBooks_.begin(), madeUpBooks_.end(),
+                                          [&](const BookPtr& b) { return b->Key.toLower() == key; });
+        SetSelectedBook(rebuilt != madeUpBooks_.end() ? *rebuilt : nullptr);
+    }
+    Release(old);
 }
 
 void SongListViewModel::OpenBook(const QVariant& parameter) {

@@ -288,6 +288,25 @@ TEST_F(LibraryTest, WritesAreAtomicAndAnOlderSnapshotNeverLandsLast) {
     EXPECT_THROW(WaitFor(vm->AddRecentAsync(vm->FindSongById("minuet"))), std::runtime_error);
 }
 
+// An import while a book of imports is open rebuilds that book: the opened
+// book becomes the rebuilt one, with the new song, and keeps its songs alive.
+TEST_F(LibraryTest, AnOpenedBookOfImportsFollowsItsRebuild) {
+    auto vm = Open();
+    WaitFor(vm->AddImportedSongAsync("a.mid", "A", "jazz", "Jazz Tunes"));
+    const BookPtr opened = vm->AllBooksModel()->Items().back();
+    ASSERT_EQ(opened->Key, "jazz");
+    vm->OpenBookCommand()->execute(QVariant::fromValue(opened));
+    const SongPtr shown = opened->Songs.at(0);
+
+    WaitFor(vm->AddImportedSongAsync("b.mid", "B", "JAZZ", ""));
+    ASSERT_NE(vm->SelectedBook(), nullptr);
+    EXPECT_NE(vm->SelectedBook(), opened);
+    EXPECT_EQ(vm->SelectedBook(), vm->AllBooksModel()->Items().back());
+    ASSERT_EQ(vm->SelectedBook()->Songs.size(), 2u);
+    EXPECT_EQ(vm->SelectedBook()->Songs[1]->Title(), "B");
+    EXPECT_EQ(shown->Title(), "A") << "a song the view held is still there";
+}
+
 TEST_F(LibraryTest, ImportProposesTitlesAndFilesTheSongWhenConfirmed) {
     auto vm = Open();
     DialogRequests dialogs;
