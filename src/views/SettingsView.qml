@@ -258,9 +258,9 @@ Item {
 
             // The last two groups, shown while SettingsExtraSectionVisible.
             readonly property bool extras: panel.settings ? panel.settings.SettingsExtraSectionVisible === true : false
-            Heading { text: "Practice"; topMargin: 5; visible: column.extras }
-            Separator {}
-            FlagBox { name: "SettingsFlag14"; text: "Wait for the right note"; visible: column.extras }
+            Heading { text: "Diagnostics"; topMargin: 5; visible: column.extras }
+            Separator { visible: column.extras }
+            FlagBox { name: "SettingsFlag14"; text: "Show frame time and memory"; visible: column.extras }
             Heading { text: "Scene"; visible: column.extras }
             Separator { visible: column.extras }
             ListView {
