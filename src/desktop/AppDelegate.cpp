@@ -54,11 +54,9 @@ std::shared_ptr<IPianoScene> PianoScene() {
 
 // The alert service, when there is one.
 std::shared_ptr<IAlertService> ResolveAlerts() {
-    if (!ServiceLocator::HasCurrent() || !ServiceLocator::Current().IsRegistered<IAlertService>()) {
-        qCWarning(lcApp) << "no alert service";
-        return nullptr;
-    }
-    return ServiceLocator::Resolve<IAlertService>();
+    auto alerts = ServiceLocator::TryResolve<IAlertService>();
+    if (!alerts) qCWarning(lcApp) << "no alert service";
+    return alerts;
 }
 
 } // namespace
@@ -173,12 +171,10 @@ void AppDelegate::FinishedLaunching() {
     ConnectNoteViews();
     CreateWindow();
 
-    ServiceContainer& services = ServiceLocator::Current();
-    std::shared_ptr<IAppSettings> settings =
-        services.IsRegistered<IAppSettings>() ? services.Resolve<IAppSettings>() : nullptr;
+    std::shared_ptr<IAppSettings> settings = ServiceLocator::TryResolve<IAppSettings>();
 
     if (settings) {
-        auto output = services.Resolve<IMidiOutput>();
+        auto output = ServiceLocator::Resolve<IMidiOutput>();
         output->SetReverbLevel(settings->ReverbLevel());
         output->ApplyReverb();
     }
@@ -227,7 +223,7 @@ void AppDelegate::DidEnterBackground() {
     }
     try {
         auto player = ServiceLocator::Resolve<IMidiSongPlayer>();
-        if (player->IsPlaying()) FireAndForget(ServiceLocator::Resolve<IMidiSongPlayer>()->PauseAsync(), "pause");
+        if (player->IsPlaying()) FireAndForget(player->PauseAsync(), "pause");
     } catch (const std::exception& e) {
         qCWarning(lcApp) << "playback not paused:" << e.what();
     }
@@ -280,18 +276,19 @@ void AppDelegate::StartScene() {
 }
 
 void AppDelegate::ConnectSceneToViewModels(const std::shared_ptr<Scene::SceneGame>& game) {
-    // Read during the scene's update, on the GUI thread like the view models.
+    // Read during the scene's update and draw, on the GUI thread like the
+    // view models, so looked up once here rather than in every frame.
     std::weak_ptr<Scene::SceneGame> weak = game;
+    std::weak_ptr<PianoViewModel> piano = ServiceLocator::TryResolve<PianoViewModel>();
+    std::weak_ptr<IScorePracticeModel> practice = ServiceLocator::TryResolve<IScorePracticeModel>();
     game->SetPageLink({
-        [] {
-            auto piano = ServiceLocator::Resolve<PianoViewModel>();
-            return piano && piano->IsPracticeMode();
+        [piano] {
+            const auto model = piano.lock();
+            return model && model->IsPracticeMode();
         },
-        [] {
-            ServiceContainer& services = ServiceLocator::Current();
-            if (!services.IsRegistered<IScorePracticeModel>()) return false;
-            auto practice = services.Resolve<IScorePracticeModel>();
-            return practice && practice->IsScoreActive();
+        [practice] {
+            const auto model = practice.lock();
+            return model && model->IsScoreActive();
         },
         nullptr,
     });
@@ -322,8 +319,7 @@ void AppDelegate::RegisterAudioEngine() {
     // lock and must not reach into the service container, whose IMidiOutput
     // entry takes the two locks the other way round.
     int level = 1;
-    if (ServiceLocator::HasCurrent() && ServiceLocator::Current().IsRegistered<IAppSettings>())
-        level = ServiceLocator::Resolve<IAppSettings>()->ReverbLevel();
+    if (auto settings = ServiceLocator::TryResolve<IAppSettings>()) level = settings->ReverbLevel();
     FactoryRegistry::Platform().Register<IMidiOutput>(
         [level](ServiceContainer&) {
             auto engine = std::make_shared<AudioEngine>();

@@ -89,6 +89,15 @@ public:
     static std::shared_ptr<T> Resolve() {
         return Current().Resolve<T>();
     }
+    // The service when a container is installed and has it registered;
+    // null otherwise (a failing factory still throws).
+    template <typename T>
+    static std::shared_ptr<T> TryResolve() {
+        if (!HasCurrent()) return nullptr;
+        ServiceContainer& container = Current();
+        if (!container.IsRegistered<T>()) return nullptr;
+        return container.Resolve<T>();
+    }
 };
 
 } // namespace Clavern

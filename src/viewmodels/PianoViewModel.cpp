@@ -47,14 +47,6 @@ const QString PracticeAlertMessage = QStringLiteral("PracticeAlertMessage");
 const QString PracticeAlertDismiss = QStringLiteral("PracticeAlertDismiss");
 const QString ShareDialogTitle = QStringLiteral("ShareDialogTitle");
 
-template <typename T>
-std::shared_ptr<T> ResolveOptional() {
-    if (!ServiceLocator::HasCurrent()) return nullptr;
-    ServiceContainer& container = ServiceLocator::Current();
-    if (!container.IsRegistered<T>()) return nullptr;
-    return container.Resolve<T>();
-}
-
 // A song with a file name came from a file (opened, or an import record) and
 // is read from the import folder or its own path, not from the built-in songs.
 void MarkImportedWhenFromFile(SongFileItem& song) {
@@ -139,13 +131,13 @@ PianoViewModel::~PianoViewModel() = default;
 // ---- services looked up at the moment of use
 
 std::shared_ptr<IScorePracticeModel> PianoViewModel::ScorePractice() const {
-    return ResolveOptional<IScorePracticeModel>();
+    return ServiceLocator::TryResolve<IScorePracticeModel>();
 }
 
-std::shared_ptr<ISongListModel> PianoViewModel::SongList() const { return ResolveOptional<ISongListModel>(); }
+std::shared_ptr<ISongListModel> PianoViewModel::SongList() const { return ServiceLocator::TryResolve<ISongListModel>(); }
 
 std::shared_ptr<IAppSettings> PianoViewModel::Settings() const {
-    if (auto settings = ResolveOptional<IAppSettings>()) return settings;
+    if (auto settings = ServiceLocator::TryResolve<IAppSettings>()) return settings;
     return std::shared_ptr<IAppSettings>(&AppSettings::Instance(), [](IAppSettings*) {});
 }
 
@@ -589,7 +581,7 @@ Task<> PianoViewModel::ShowAlertAsync(const QString& titleKey, const QString& me
     const QString title = ViewModelTexts::Get(titleKey);
     const QString message = ViewModelTexts::Get(messageKey);
     const QString dismiss = ViewModelTexts::Get(dismissKey);
-    auto alerts = ResolveOptional<IAlertService>();
+    auto alerts = ServiceLocator::TryResolve<IAlertService>();
     if (!alerts) {
         qCWarning(lcUi).noquote() << "alert (no alert service):" << title << "-" << message;
         co_return;
@@ -695,7 +687,7 @@ Task<> PianoViewModel::ShareAsync() {
     try {
         const SongPtr song = currentSong_;
         if (!song) co_return;
-        auto dialog = ResolveOptional<ISaveFileDialog>();
+        auto dialog = ServiceLocator::TryResolve<ISaveFileDialog>();
         if (!dialog) {
             qCWarning(lcUi) << "no save dialog; the song is not shared";
             co_return;

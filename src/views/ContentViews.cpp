@@ -38,12 +38,9 @@ void SongListLogic::SetPianoObject(QObject* piano) {
 namespace {
 template <typename ViewModel>
 QObject* Shared() {
-    if (!ServiceLocator::HasCurrent()) return nullptr;
-    ServiceContainer& services = ServiceLocator::Current();
-    if (!services.IsRegistered<ViewModel>()) return nullptr;
     // The container keeps the view model for the application's lifetime; QML
     // must not take it over.
-    QObject* object = services.Resolve<ViewModel>().get();
+    QObject* object = ServiceLocator::TryResolve<ViewModel>().get();
     if (object) QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
     return object;
 }
