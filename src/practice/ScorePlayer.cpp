@@ -116,18 +116,14 @@ bool ScorePlayer::IsLastItemOfMeasure() const {
 }
 
 const ScoreItem* ScorePlayer::FindFirstItemOfMeasure(int measureIndex) const {
-    if (!score_) return nullptr;
-    for (const ScoreItem& item : score_->Items)
-        if (item.MeasureIndex == measureIndex) return &item;
-    return nullptr;
+    const auto it = measureItems_.find(measureIndex);
+    if (!score_ || it == measureItems_.end()) return nullptr;
+    return &score_->Items[static_cast<std::size_t>(it->second.first)];
 }
 
 MeasureItemCount ScorePlayer::CountItemsOfMeasure(int measureIndex) const {
-    MeasureItemCount result{measureIndex, 0};
-    if (!score_) return result;
-    for (const ScoreItem& item : score_->Items)
-        if (item.MeasureIndex == measureIndex) ++result.Count;
-    return result;
+    const auto it = measureItems_.find(measureIndex);
+    return {measureIndex, it == measureItems_.end() ? 0 : it->second.second};
 }
 
 std::optional<int> ScorePlayer::FirstEndingNumber(const ScoreMeasure& measure) {
@@ -397,6 +393,12 @@ Task<> ScorePlayer::LoadAsync(std::shared_ptr<const ScoreDocument> score) {
     co_await EndRunAsync();
     if (!alive.lock()) co_return;
     score_ = std::move(score);
+    measureItems_.clear();
+    for (int i = 0; i < static_cast<int>(score_->Items.size()); ++i) {
+        // The first item of a measure is its first in the list; later ones count.
+        auto [entry, first] = measureItems_.try_emplace(score_->Items[static_cast<std::size_t>(i)].MeasureIndex, i, 0);
+        ++entry->second.second;
+    }
     playedItems_ = 0;
     playedMeasures_ = 0;
     resumeMeasure_ = 0;

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,9 @@ private:
     std::shared_ptr<IMidiDeviceService> device_;
     std::shared_ptr<IClock> clock_;
     std::shared_ptr<const ScoreDocument> score_;
+    // Per measure index: its first item's index and its number of items,
+    // made once per score so lookups over the play order stay linear.
+    std::unordered_map<int, std::pair<int, int>> measureItems_;
     std::vector<int> playOrder_;
     // Song time at which each measure of the play order starts, and the end.
     std::vector<double> timeline_;
