@@ -341,19 +341,7 @@ Task<> MainPage::ShowSidePanelAsync() {
     co_await std::move(all);
 }
 
-Task<> MainPage::HideSidePanelAsync() {
-    auto* panel = Element(u"SidePanel"_s);
-    Completion y;
-    Completion fade = Fade(panel, 0, 100);
-    Completion x = MoveTo(panel, 100, 0, 100, {}, &y);
-    std::vector<Completion> all{fade, x, y};
-    Task<> waitAll = WhenAll(all);
-    co_await std::move(waitAll);
-    if (!AnyTakenOver(all)) {
-        panel->setVisible(false);
-        panel->setOpacity(0);
-    }
-}
+Task<> MainPage::HideSidePanelAsync() { return HidePanelAsync(Element(u"SidePanel"_s), 100, 100, 100, 0); }
 
 // ---- menu
 
