@@ -10,16 +10,6 @@
 
 namespace Clavern {
 
-namespace {
-
-// Ordinal comparison that tells a null text from an empty one.
-bool SameText(const QString& a, const QString& b) {
-    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-    return a == b;
-}
-
-} // namespace
-
 SongFileItem::SongFileItem(QObject* parent) : NotifyObject(parent) {}
 
 void SongFileItem::SetNotes(NoteList notes) {
@@ -29,7 +19,7 @@ void SongFileItem::SetNotes(NoteList notes) {
 }
 
 void SongFileItem::SetFileName(const QString& value) {
-    if (SameText(value, fileName_)) return;
+    if (SameValue(value, fileName_)) return;
     fileName_ = value;
     if (value.isEmpty()) return;
     if (value.endsWith(MidiExtension, Qt::CaseInsensitive)) {
@@ -102,10 +92,10 @@ bool SongFileItem::TryOpenScoreStream(std::unique_ptr<QIODevice>& stream) const 
 }
 
 bool SongFileItem::Equals(const SongFileItem& other) const {
-    return SameText(title_, other.title_) && SameText(text1_, other.text1_) &&
-           SameText(scoreFileName_, other.scoreFileName_) && SameText(text3_, other.text3_) &&
-           SameText(text4_, other.text4_) && SameText(MidiPath(), other.MidiPath()) &&
-           SameText(ScorePath(), other.ScorePath()) && SameText(fileName_, other.fileName_);
+    return SameValue(title_, other.title_) && SameValue(text1_, other.text1_) &&
+           SameValue(scoreFileName_, other.scoreFileName_) && SameValue(text3_, other.text3_) &&
+           SameValue(text4_, other.text4_) && SameValue(MidiPath(), other.MidiPath()) &&
+           SameValue(ScorePath(), other.ScorePath()) && SameValue(fileName_, other.fileName_);
 }
 
 std::int32_t SongFileItem::GetHashCode() const {

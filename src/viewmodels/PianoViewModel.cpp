@@ -144,9 +144,7 @@ std::shared_ptr<IAppSettings> PianoViewModel::Settings() const {
 // ---- plain properties
 
 void PianoViewModel::SetStatusText(const QString& value) {
-    if (statusText_.isNull() == value.isNull() && statusText_ == value) return;
-    statusText_ = value;
-    OnPropertyChanged(QStringLiteral("StatusText"));
+    SetProperty(statusText_, value, QStringLiteral("StatusText"));
 }
 
 void PianoViewModel::SetCurrentSong(SongPtr song) {
@@ -347,14 +345,10 @@ void PianoViewModel::SetIsPlaying(bool value) {
     SetBindable(isPlaying_, value, QStringLiteral("IsPlaying"), &PianoViewModel::OnIsPlayingChanged);
 }
 void PianoViewModel::SetTitle(const QString& value) {
-    if (title_.isNull() == value.isNull() && title_ == value) return;
-    title_ = value;
-    OnPropertyChanged(QStringLiteral("Title"));
+    SetProperty(title_, value, QStringLiteral("Title"));
 }
 void PianoViewModel::SetSubtitle(const QString& value) {
-    if (subtitle_.isNull() == value.isNull() && subtitle_ == value) return;
-    subtitle_ = value;
-    OnPropertyChanged(QStringLiteral("Subtitle"));
+    SetProperty(subtitle_, value, QStringLiteral("Subtitle"));
 }
 void PianoViewModel::SetBook(std::shared_ptr<SongBook> value) { SetBindable(book_, value, QStringLiteral("Book")); }
 
