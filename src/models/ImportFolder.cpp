@@ -19,6 +19,12 @@ void CheckBaseName(const QString& name) {
     }
 }
 
+void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
 StoredFile StoreUniqueFile(const QString& folder, const QString& name, const QByteArray& bytes) {
     CheckBaseName(name);
     if (!QDir().mkpath(folder))
@@ -34,11 +40,7 @@ StoredFile StoreUniqueFile(const QString& folder, const QString& name, const QBy
             throw UnsafeFileName(QStringLiteral("\"%1\" leaves the import folder").arg(candidate).toStdString());
         QFile existing(path);
         if (!existing.exists()) {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-                throw std::runtime_error(
-                    QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-            }
+            WriteFileAtomically(path, bytes);
             return {candidate, false};
         }
         if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)

@@ -22,6 +22,11 @@ public:
 // separators and NUL are refused.
 void CheckBaseName(const QString& name);
 
+// Replaces path's contents with bytes in one step (a reader sees the old
+// file or the new one, never a part); throws std::runtime_error naming the
+// path when it cannot.
+void WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
 struct StoredFile {
     QString Name;         // base name in the folder
     bool Reused = false;  // a file with the same bytes was there already

@@ -2,6 +2,7 @@
 
 #include "models/IAppSettings.h"
 #include "models/AppSettings.h"
+#include "models/ImportFolder.h"
 #include "music/MidiFileLoader.h"
 #include "music/midi/StandardMidiFile.h"
 #include "utilities/Dispatcher.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QUrl>
 #include <QUuid>
@@ -702,9 +702,7 @@ Task<> PianoViewModel::ShareAsync() {
         auto choose = dialog->ChooseSavePathAsync(name, ViewModelTexts::Get(ShareDialogTitle));
         const QString target = co_await std::move(choose);
         if (target.isEmpty()) co_return;
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            qCWarning(lcUi) << "the copy could not be saved to" << target << ":" << file.errorString();
+        WriteFileAtomically(target, bytes);
     } catch (...) {
         qCWarning(lcUi) << "sharing the song failed:" << CurrentError();
     }

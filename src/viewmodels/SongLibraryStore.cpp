@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
@@ -275,10 +274,7 @@ std::vector<std::shared_ptr<SongFileItem>> SongLibraryStore::LoadRecent(SongPool
 
 void SongLibraryStore::WriteFile(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) Fail(QStringLiteral("cannot create the folder of %1").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    }
+    WriteFileAtomically(path, bytes);
 }
 
 bool SongLibraryStore::Write(const QString& fileName, const QByteArray& bytes, std::uint64_t ticket) {
