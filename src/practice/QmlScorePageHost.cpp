@@ -52,10 +52,6 @@ QUrl QmlScorePageHost::PageUrl() { return ScorePage::PageUrl(); }
 void QmlScorePageHost::LoadScorePage() {
     alive_ = true;
     guard_.ExpectPageLoad(PageUrl());
-    if (!pageWanted_) {
-        pageWanted_ = true;
-        emit pageWantedChanged();
-    }
     emit loadRequested(PageUrl());
 }
 
@@ -64,8 +60,7 @@ bool QmlScorePageHost::acceptNavigation(const QUrl& url, bool isMainFrame) {
 }
 
 void QmlScorePageHost::Request(const QString& script, std::function<void(const QVariant&)> done) {
-    // No web view before the page is first asked for: nothing to answer.
-    if (!alive_ || !pageWanted_) {
+    if (!alive_) {
         done(QVariant());
         return;
     }

@@ -34,10 +34,6 @@ namespace Clavern {
 class QmlScorePageHost : public QObject {
     Q_OBJECT
     Q_PROPERTY(QUrl pageUrl READ PageUrl CONSTANT)
-    // False until the page is first asked for: the view makes its web view
-    // (and with it the browser engine, which takes a while to start) only
-    // then, not with the window.
-    Q_PROPERTY(bool pageWanted READ PageWanted NOTIFY pageWantedChanged)
 public:
     explicit QmlScorePageHost(QObject* parent = nullptr);
     // Scripts still waiting are answered with no answer (their tasks fail).
@@ -45,11 +41,8 @@ public:
 
     static QUrl PageUrl();
 
-    // Asks the view to load the page (again). The first call announces
-    // pageWanted before it asks, so a view made on that announcement gets
-    // the request.
+    // Asks the view to load the page (again).
     void LoadScorePage();
-    bool PageWanted() const { return pageWanted_; }
 
     std::shared_ptr<IScriptEvaluator> Evaluator() const { return evaluator_; }
 
@@ -70,7 +63,6 @@ public:
 signals:
     void scriptRequested(int id, const QString& script);
     void loadRequested(const QUrl& url);
-    void pageWantedChanged();
     void navigationRefused(const QUrl& url);
 
 private:
@@ -83,7 +75,6 @@ private:
     std::map<int, std::function<void(const QVariant&)>> pending_;
     int nextId_ = 0;
     bool alive_ = true;
-    bool pageWanted_ = false;
     std::shared_ptr<IScriptEvaluator> evaluator_;
 };
 

@@ -12,8 +12,7 @@ import Clavern 1.0 as C
 //   piano     the PianoViewModel (its IsPracticeMode is cleared after a
 //             failed load); taken from the context property "viewModel".
 //   pageHost  the QmlScorePageHost the web view serves; taken from
-//             practice.PageHost unless set. The web view is made when the
-//             host first asks for the page; without a host never
+//             practice.PageHost unless set. Without one no web view is made
 //             (tests of the bars over a fake model).
 //   alerts    an object with showAlert(title, message, dismiss, done) for the
 //             "could not load" alert; without one the view shows its own.
@@ -44,9 +43,7 @@ Item {
             id: web
             objectName: "ScoreWebViewLoader"
             anchors.fill: parent
-            // Made when the page is first asked for (the browser engine
-            // starts with it), synchronously, so the request reaches it.
-            active: view.pageHost !== null && view.pageHost.pageWanted === true
+            active: view.pageHost !== null
             source: "ScoreWebView.qml"
             onLoaded: item.host = Qt.binding(() => view.pageHost)
         }

@@ -226,19 +226,6 @@ TEST(QmlScorePageHost, ScriptsGoThroughTheViewAndAreAnsweredOnce) {
                      [&](int id, const QString& script) { requested.append({id, script}); });
     ScoreScriptBridge bridge;
     bridge.SetScriptEvaluator(host->Evaluator());
-    // Before the page is first asked for there is no web view to ask.
-    EXPECT_FALSE(host->PageWanted());
-    EXPECT_THROW(WaitFor(bridge.CursorNextScript()), ScriptError);
-    EXPECT_TRUE(requested.isEmpty());
-    // The first request for the page announces that it is wanted before it
-    // asks for the load, so a view made on that announcement hears it.
-    QStringList order;
-    QObject::connect(host.get(), &QmlScorePageHost::pageWantedChanged, [&] { order << "wanted"; });
-    QObject::connect(host.get(), &QmlScorePageHost::loadRequested, [&] { order << "load"; });
-    host->LoadScorePage();
-    host->LoadScorePage();
-    EXPECT_EQ(order, (QStringList{"wanted", "load", "load"}));
-
     auto count = bridge.MeasureCountScript();
     auto next = bridge.CursorNextScript();
     ASSERT_EQ(requested.size(), 2);
@@ -260,7 +247,6 @@ TEST(QmlScorePageHost, AnEndedRendererFailsItsScriptsAndClearsTheScore) {
     auto sub = bridge.SignalReceived.Subscribe([&](ScoreSignal s) { received.push_back(s); });
     int requests = 0;
     QObject::connect(&host, &QmlScorePageHost::scriptRequested, [&] { ++requests; });
-    host.LoadScorePage();
     auto waiting = bridge.CursorNextScript();
     host.rendererTerminated();
     EXPECT_THROW(WaitFor(std::move(waiting)), ScriptError);

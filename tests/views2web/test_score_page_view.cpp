@@ -56,12 +56,9 @@ TEST(ScorePageView, ShowsACatalogScore) {
     QQuickItem* view = harness.Load("qrc:/clavern/views/ScorePracticeView.qml", {1280, 660},
                                     {{"practice", QVariant::fromValue<QObject*>(&practice)}});
     ASSERT_NE(view, nullptr);
-    // The browser engine starts with the first request for the page, not
-    // with the view; that request reaches the web view made for it.
-    EXPECT_EQ(harness.TryFind("ScoreWebView"), nullptr);
+    ASSERT_NE(harness.TryFind("ScoreWebView"), nullptr);
 
     host.LoadScorePage();
-    ASSERT_NE(harness.TryFind("ScoreWebView"), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 30000)) << "no ready signal";
     EXPECT_EQ(received.front(), ScoreSignal::Ready);
     practice.ready = true;
