@@ -7,6 +7,7 @@
 #include "utilities/MessageCenter.h"
 
 #include <QIODevice>
+#include <QCoreApplication>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -117,6 +118,11 @@ std::shared_ptr<ScoreLoadGate> ScorePracticeViewModel::NewGate(bool timed) {
         // load interrupts that wait.
         auto gate = gate_;
         auto clock = clock_;
+        // The worker is the application's: when the application ends, the
+        // timing ends too (the load stays as it is), or the end of the
+        // process would wait for the time limit.
+        if (auto* app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, gate.get(), [token = gate->TimerToken()] { token->Interrupt(); });
         auto waiter = [](std::shared_ptr<ScoreLoadGate> gate, std::shared_ptr<IClock> clock) -> Task<> {
             auto token = gate->TimerToken();
             auto wait = [clock, token] { return clock->WaitFor(LoadTimeLimit, *token); };

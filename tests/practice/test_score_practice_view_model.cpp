@@ -260,6 +260,20 @@ TEST_F(ScorePracticeTest, AWaitForThePageEndsByStopANewerLoadOrTheTimeLimit) {
     EXPECT_TRUE(model->IsScoreActive());
 }
 
+// The application ending while a load waits for a page that never answers:
+// the worker timing the load is free at once (the end of the process waits
+// for the application's workers), and the load itself is left as it is.
+TEST_F(ScorePracticeTest, TheApplicationsEndFreesTheWorkerTimingALoad) {
+    pageAnswersReady = false;
+    auto load = Start(Song());
+    ASSERT_TRUE(clock->WaitForWaiters(1));
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the time limit still holds a worker";
+    EXPECT_FALSE(load->done);
+    model->Stop();
+    ASSERT_TRUE(PumpUntil([&] { return load->done; }));
+}
+
 TEST_F(ScorePracticeTest, AFailedLoadClearsTheLoadingFlag) {
     const std::vector<std::pair<const char*, std::function<std::shared_ptr<SongFileItem>(ScorePracticeTest&)>>> cases{
         {"a song without a score", [](ScorePracticeTest& t) { return t.Song(false); }},
