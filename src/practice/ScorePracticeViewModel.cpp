@@ -53,10 +53,8 @@ ScorePracticeViewModel::ScorePracticeViewModel(std::shared_ptr<IPianoScene> scen
     // it there and posts the practice check to this thread itself.
     subscriptions_.push_back(device_->MessageReceived.Subscribe(
         [keyboard = keyboard_.get()](const MidiMessageEventArgs& args) { keyboard->OnMidiMessage(args.Event()); }));
-    subscriptions_.push_back(keyboard_->NoteNamesChanged.Subscribe([this](const ScoreNoteNames& names) {
-        SetProperty(upperNames_, names.Upper, QStringLiteral("UpperNoteNames"));
-        SetProperty(lowerNames_, names.Lower, QStringLiteral("LowerNoteNames"));
-    }));
+    subscriptions_.push_back(
+        keyboard_->NoteNamesChanged.Subscribe([this](const ScoreNoteNames& names) { SetNoteNames(names); }));
     subscriptions_.push_back(bridge_->SignalReceived.Subscribe([this](ScoreSignal s) { OnSignal(s); }));
     subscriptions_.push_back(settings_->SettingChanged().Subscribe([this](const QString& name) { OnSettingsChanged(name); }));
 
@@ -201,8 +199,7 @@ Task<> ScorePracticeViewModel::LoadAsync(std::shared_ptr<SongFileItem> song, int
         const QString notes = co_await bridge_->GetCursorNotesScript();
         if (!alive.lock()) co_return;
         const auto names = CursorNotes::ParseScoreNotes(notes, 0);
-        SetProperty(upperNames_, names.Upper, QStringLiteral("UpperNoteNames"));
-        SetProperty(lowerNames_, names.Lower, QStringLiteral("LowerNoteNames"));
+        SetNoteNames(names);
     } else {
         co_await bridge_->SettingsFlag11OffScript();
     }
@@ -397,9 +394,12 @@ void ScorePracticeViewModel::ParseScoreNotes(const QString& notes) {
     // No text: the cursor is past either end and stands on no notes.
     const auto names = notes.isEmpty() ? std::optional<ScoreNoteNames>(ScoreNoteNames{})
                                        : CursorNotes::TryParseScoreNotes(notes, 0, "showing the cursor's note names");
-    if (!names) return;
-    SetProperty(upperNames_, names->Upper, QStringLiteral("UpperNoteNames"));
-    SetProperty(lowerNames_, names->Lower, QStringLiteral("LowerNoteNames"));
+    if (names) SetNoteNames(*names);
+}
+
+void ScorePracticeViewModel::SetNoteNames(const ScoreNoteNames& names) {
+    SetProperty(upperNames_, names.Upper, QStringLiteral("UpperNoteNames"));
+    SetProperty(lowerNames_, names.Lower, QStringLiteral("LowerNoteNames"));
 }
 
 Task<> ScorePracticeViewModel::PlayCursorNotesAsync(QString notes, int releaseMode) {

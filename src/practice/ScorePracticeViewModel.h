@@ -189,6 +189,7 @@ signals:
     void PositionChanged(int index);
 
 private:
+    void SetNoteNames(const ScoreNoteNames& names);
     Task<> LoadAsync(std::shared_ptr<SongFileItem> song, int startPage, std::shared_ptr<ScoreLoadGate> gate);
     Task<> PrepareScorePageAsync(std::shared_ptr<ScoreLoadGate> gate);
     std::shared_ptr<ScoreLoadGate> NewGate(bool timed);

@@ -169,10 +169,8 @@ private:
     std::uint32_t ReadPayload(Track& track, const char* what) {
         const std::size_t at = p_;
         const std::uint32_t length = ReadVarLen("a length");
-        if (length > end_ - p_) {
-            if (cutOff_) throw CutOff{eventStart_};
-            throw MidiFileError(std::string(what) + " of " + std::to_string(length) + " bytes runs past the end of its track", at);
-        }
+        if (length > end_ - p_)
+            EndsInside(std::string(what) + " of " + std::to_string(length) + " bytes runs past the end of its track", at);
         track.Extras.push_back(std::make_shared<const std::vector<std::uint8_t>>(data_ + p_, data_ + p_ + length));
         p_ += length;
         return std::uint32_t(track.Extras.size());
